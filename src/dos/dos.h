@@ -1,0 +1,88 @@
+// The MS-DOS services the rest of the program calls, provided on the host.
+//
+//   findFirst / findNext        directory search (4Eh/4Fh) into a 43-byte find record
+//   currentDrive / currentDirectory / setCurrentDirectory   (19h, 47h, 3Bh)
+//   openRead / createNew / readFile / writeFile / seekFile / closeFile / removeFile
+//   allocationInfo / absoluteRead   (1Ch, INT 25h)
+//
+// Paths are Shift-JIS DOS paths ("C:\SUB\FILE.TXT", relative ones against the
+// drive's current directory); single-byte letters are upper-cased before use,
+// as DOS does. Every call reports failure by its result; none throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+inline constexpr uint8_t kAttrAll = 0xFF;
+
+// The DOS find record: 21 bytes of search state, attribute, time, date, size
+// and the NUL-terminated "NAME.EXT".
+struct FindRecord {
+  uint8_t bytes[43];
+
+  uint8_t attribute() const { return bytes[21]; }
+  uint16_t time() const { return static_cast<uint16_t>(bytes[22] | bytes[23] << 8); }
+  uint16_t date() const { return static_cast<uint16_t>(bytes[24] | bytes[25] << 8); }
+  uint32_t size() const {
+    return static_cast<uint32_t>(bytes[26]) | static_cast<uint32_t>(bytes[27]) << 8 |
+           static_cast<uint32_t>(bytes[28]) << 16 | static_cast<uint32_t>(bytes[29]) << 24;
+  }
+  const char* name() const { return reinterpret_cast<const char*>(bytes + 30); }
+};
+static_assert(sizeof(FindRecord) == 43);
+
+// Find First File: true when an entry matches `pattern` (DOS wildcards) and
+// the attribute mask; the record then holds it and the state for findNext.
+bool findFirst(const char* pattern, uint8_t attrMask, FindRecord* record);
+// Find Next File: the next match of the search held in `record`.
+bool findNext(FindRecord* record);
+
+// Get Current Drive: 0 for A:, 1 for B:, ...
+int currentDrive();
+// Get Current Directory of `drive` (0 the current drive, 1 A:, 2 B:, ...): the
+// directory without drive and leading backslash ("" at the root, "JUST5\SUB"),
+// at most 63 characters and a NUL. False when the drive cannot be used.
+bool currentDirectory(int drive, char out[64]);
+// Set Current Directory of the drive named in `path` (or the current drive);
+// the current drive stays. False when the path names no directory.
+bool setCurrentDirectory(const char* path);
+
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+
+// Opens an existing file for reading. Only regular files open; nothing that
+// could block (FIFOs, devices) and no directory.
+Handle openRead(const char* path);
+// Creates a new file for writing; fails when any entry of that name exists,
+// so an existing file is never replaced.
+Handle createNew(const char* path);
+// Bytes read (0 at the end), or -1 on an error.
+long readFile(Handle handle, void* buffer, size_t count);
+// Bytes written, or -1 on an error.
+long writeFile(Handle handle, const void* buffer, size_t count);
+// Moves to an absolute offset; false on an error.
+bool seekFile(Handle handle, uint32_t offset);
+void closeFile(Handle handle);
+bool removeFile(const char* path);
+
+// Get Allocation Information: drive 0 the current drive, 1 A:, ...
+struct AllocationInfo {
+  uint8_t sectorsPerCluster;
+  uint8_t mediaByte;
+  uint16_t clusters;
+  uint16_t bytesPerSector;
+};
+bool allocationInfo(int drive, AllocationInfo* info);
+// Absolute Disk Read of one logical sector; drive counted from 0 (A:). The
+// buffer must hold bytesPerSector bytes of the drive.
+bool absoluteRead(int drive, uint32_t sector, void* buffer, size_t bufferSize);
+
+}  // namespace dos

@@ -1,0 +1,76 @@
+// One kind of drive behind the DOS services: a host directory, a disk image,
+// an in-memory drive for tests. The services in dos.cpp parse paths, match
+// wildcards and keep the find and handle state; a drive only lists its
+// directories in search order and moves file bytes.
+//
+// Directories are named by their canonical DOS path without drive: "\" for
+// the root, "\SUB\DEEPER" below it (short names, upper case, no trailing
+// backslash).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+// A directory entry as DOS shows it.
+struct DirEntry {
+  char name[13];  // "NAME.EXT", "." or ".."; a volume label with a dot after its eighth character
+  uint8_t attribute;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+};
+
+// The entries of one directory in search order. `sortedFrom` is the index
+// from which the entries are in ascending byte order of their names (-1 when
+// they are not), so that a lookup by name can bisect. `token` names this
+// listing while it stays cached; a drive may drop a listing (and its token)
+// after it has loaded many others.
+struct Listing {
+  const DirEntry* entries = nullptr;
+  int count = 0;
+  int sortedFrom = -1;
+  uint32_t token = 0;
+};
+
+// The drive's part of an open file.
+struct FileState {
+  int fd = -1;            // host descriptor, when the drive has one
+  uint32_t position = 0;  // next byte to read or write
+  uint32_t size = 0;
+  uint32_t cluster = 0;   // for drives that follow cluster chains
+  uint32_t aux = 0;
+  bool writable = false;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  // The listing of `dir`; false when it is not a directory of this drive.
+  // The listing stays valid until the next call on this drive that loads
+  // another directory or changes one.
+  virtual bool list(const char* dir, Listing* out) = 0;
+  // The listing that `token` named, if it is still cached.
+  virtual bool listByToken(uint32_t token, Listing* out) = 0;
+
+  // Opens entry `index` of the listing of `dir` (a file) for reading.
+  virtual bool openFile(const char* dir, int index, FileState* file) = 0;
+  virtual long readFile(FileState* file, void* buffer, size_t count) = 0;
+  virtual bool seekFile(FileState* file, uint32_t offset) = 0;
+  virtual void closeFile(FileState* file) = 0;
+
+  // Creates `name` (a valid short name) in `dir`, failing when it exists.
+  virtual bool createFile(const char* dir, const char* name, FileState* file) = 0;
+  virtual long writeFile(FileState* file, const void* buffer, size_t count) = 0;
+  // Deletes entry `index` (a file) of `dir`.
+  virtual bool removeFile(const char* dir, int index) = 0;
+
+  virtual bool allocationInfo(AllocationInfo* info) = 0;
+  virtual bool readSector(uint32_t sector, void* buffer, size_t bufferSize) = 0;
+};
+
+}  // namespace dos

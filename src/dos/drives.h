@@ -1,0 +1,36 @@
+// The drive table: which Drive serves each letter, the current drive and the
+// current directory of every drive. The DOS services of dos.h read it.
+//
+//   mountDrive / unmountAllDrives   set up drives (tests use MemoryDrive)
+//   mountDrivesFromEnvironment      TELVO_DRIVE_<L> and the working directory
+//   hostPathToDos                   where a host file is seen on the DOS side
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "dos/drive.h"
+
+namespace dos {
+
+inline constexpr int kDriveCount = 26;
+
+// Mounts `drive` as drive number `letter` (0 for A:). Its current directory
+// becomes `currentDir` (a canonical directory path, "\" by default).
+void mountDrive(int letter, std::unique_ptr<Drive> drive, const char* currentDir = "\\");
+void unmountAllDrives();
+// The drive of number `letter`, or nullptr when none is mounted there.
+Drive* driveAt(int letter);
+// Sets the current drive (0 for A:); tests use it, the program starts at C:.
+void setCurrentDrive(int letter);
+
+// TELVO_DRIVE_A ... TELVO_DRIVE_Z name host directories (or disk images);
+// without TELVO_DRIVE_C, C: is the working directory. The current drive is
+// C:, its current directory the working directory's place inside it.
+void mountDrivesFromEnvironment();
+
+// The DOS path ("C:\BIN\TELVO") under which the host file `hostPath` is seen,
+// when it lies in a mounted host directory; false otherwise.
+bool hostPathToDos(const char* hostPath, char* out, size_t cap);
+
+}  // namespace dos

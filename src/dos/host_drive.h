@@ -1,0 +1,20 @@
+// A host directory as a DOS drive: every entry under a DOS short name,
+// listings in ascending byte order of those names, attributes and local
+// times as DOS reports them. Listings are cached, so that a directory is
+// read from the host once while it is in use.
+#pragma once
+
+#include <memory>
+
+#include "dos/drive.h"
+
+namespace dos {
+
+// The drive for the host directory `root`; nullptr when it is no directory.
+std::unique_ptr<Drive> makeHostDrive(const char* root);
+
+// The canonical DOS directory under which `hostDir` (inside `root`) is seen,
+// written to `out`; false when it does not lie in `root`.
+bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap);
+
+}  // namespace dos

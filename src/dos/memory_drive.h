@@ -1,0 +1,73 @@
+// A drive held in memory, filled by unit tests and fuzz targets without
+// touching the disk. Entries keep the order in which they were added, as in
+// a FAT directory; "." and ".." come first below the root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos/drive.h"
+
+namespace dos {
+
+class MemoryDrive : public Drive {
+ public:
+  MemoryDrive();
+
+  // `path` is a canonical DOS path without drive ("\SUB\FILE.TXT"); the
+  // parent directory must exist. Date and time are DOS words.
+  void addDirectory(const char* path, uint16_t date = 0x1AFC, uint16_t time = 0x6000,
+                    uint8_t attribute = kAttrDirectory);
+  void addFile(const char* path, const std::string& content, uint16_t date = 0x1AFC,
+               uint16_t time = 0x6000, uint8_t attribute = kAttrArchive);
+  // An entry whose open fails, as for a file that cannot be read.
+  void addUnreadableFile(const char* path, uint32_t size, uint16_t date = 0x1AFC,
+                         uint16_t time = 0x6000);
+  // A file that reports `size` in its entry but delivers only `content`.
+  void addShortFile(const char* path, uint32_t size, const std::string& content);
+  void addVolumeLabel(const char* label);  // "NAME.EXT" form, in the root
+  void setAllocation(const AllocationInfo& info);
+  void setSector(uint32_t sector, const std::string& bytes);
+
+  // The content of a file written through createFile (tests read exports).
+  const std::string* fileContent(const char* path) const;
+  // How many times a directory listing was built, and files opened.
+  int listCalls() const { return listCalls_; }
+  int openCalls() const { return openCalls_; }
+
+  bool list(const char* dir, Listing* out) override;
+  bool listByToken(uint32_t token, Listing* out) override;
+  bool openFile(const char* dir, int index, FileState* file) override;
+  long readFile(FileState* file, void* buffer, size_t count) override;
+  bool seekFile(FileState* file, uint32_t offset) override;
+  void closeFile(FileState* file) override;
+  bool createFile(const char* dir, const char* name, FileState* file) override;
+  long writeFile(FileState* file, const void* buffer, size_t count) override;
+  bool removeFile(const char* dir, int index) override;
+  bool allocationInfo(AllocationInfo* info) override;
+  bool readSector(uint32_t sector, void* buffer, size_t bufferSize) override;
+
+ private:
+  struct Node {
+    std::string path;    // canonical path of the entry
+    std::string parent;  // canonical path of its directory
+    DirEntry entry;
+    std::string content;
+    bool unreadable = false;
+  };
+  int findNode(const std::string& path) const;
+
+  std::vector<Node> nodes_;
+  std::vector<DirEntry> listing_;
+  std::string listedDir_;
+  uint32_t token_ = 0;
+  bool haveAllocation_ = false;
+  AllocationInfo allocation_{};
+  std::vector<std::pair<uint32_t, std::string>> sectors_;
+  int listCalls_ = 0;
+  int openCalls_ = 0;
+};
+
+}  // namespace dos

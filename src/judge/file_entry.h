@@ -1,0 +1,44 @@
+// The record that travels with each directory entry: the walker fills the
+// find record and the directory texts, the judge the kind and what the file
+// carries; the rows, the dump, the export and the version lookup read it.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+// Kinds of file. Codes are grouped by sixteens per family.
+enum FileKind : int16_t {
+  kKindDirectory = 0,      // directory or volume label
+  kKindUnreadable = -1,    // empty file, open or read failure
+  kKindUnknown = -2,       // read but not identified
+  kKindUnified = 1,        // unified format, current key code
+  kKindUnifiedOld = 2,     // unified format, older or empty key code
+};
+
+inline constexpr int kHeadBufferSize = 2048;
+inline constexpr int kFullPathSize = 80;  // 79 characters and a NUL
+
+// The first bytes of the current file, as the judge read them.
+struct HeadBuffer {
+  uint8_t bytes[kHeadBufferSize];
+  int length;  // bytes read for the current file
+};
+
+struct FileEntry {
+  int16_t kind;
+  char dir[80];
+  dos::FindRecord findRecord;
+  char name[9];
+  char ext[5];
+  char sizeText[11];
+  char dateText[9];
+  char timeText[9];
+  char attrText[5];
+  uint8_t header[64];
+  char sizeVerdict[3];
+  char upDateText[9];
+  char ver[6];
+  char innerVer[9];
+  char title[61];
+};

@@ -1,0 +1,22 @@
+// The command line: switches into RunOptions, the path argument into pathText.
+#pragma once
+
+struct RunOptions {
+  char searchSwitch[3];  // "", "/S" or "/H"
+  char outputSwitch[3];  // "", "/T", "/F" or "/D"
+  char outputArg[5];     // "/F": export extension; "/D": dump size text
+};
+
+struct ParserState {
+  char pathText[80];  // up to 79 characters
+  bool pathSeen;
+  bool searchSeen;
+  bool outputSeen;
+};
+
+// Parses one argument; returns 0, 1 (parameters), 6 (/F<ext>) or 7 (/D<hex>).
+int parseArgument(ParserState* state, RunOptions* options, const char* argument);
+
+// The whole argument list (argv[1..argc-1]): 0, an error code 1 to 7, or -1
+// for "/?" alone.
+int parseCommandLine(int argc, const char* const* argv, ParserState* state, RunOptions* options);

@@ -1,0 +1,26 @@
+// The paged console that every listing follows: line ends, the pause and
+// abort keys, and the small prompts and line routines the program shares.
+//
+//   pagedNewline     end a listing line (n >= 1), poll keys (0), quiet (-1)
+//   showMorePrompt   "more follows" prompt, waits for any key
+//   askYesNo         0 for yes, 1 for no
+//   printPathLine / printRule / printOut / printErr
+#pragma once
+
+#include <cstddef>
+
+#include "dos/console_io.h"
+
+void pagedNewline(int n);
+void showMorePrompt();
+int askYesNo();
+void printPathLine(const char* label, const char* drive, const char* dir, dos::Stream stream);
+void printRule(char c, int count, int newline, dos::Stream stream);
+bool consoleQuiet();
+
+// printf-style writers; the text is Shift-JIS bytes. Output longer than 1024
+// bytes is cut.
+void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void writeOut(const char* bytes, size_t count);
+void writeErr(const char* bytes, size_t count);
