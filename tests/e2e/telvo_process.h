@@ -1,0 +1,42 @@
+// Runs the built telvo binary as a user would, with a clean environment, and
+// collects what it wrote and its exit code. Every run has a deadline, so a
+// hang fails the test instead of stalling the suite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TelvoRun {
+  std::string out;
+  std::string err;
+  int exitCode = -1;  // -1 when it was killed or did not end in time
+};
+
+struct TelvoCall {
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // "NAME=value", added to PATH, TZ=UTC, TELVO_ENCODING=cp932
+  std::string cwd;               // working directory; empty: inherited
+  std::string input;             // standard input, as a pipe
+  bool closedInput = false;      // standard input closed altogether
+  // On a pseudo-terminal as standard input: the bytes typed before the
+  // start, and those typed once `typeAfter` has appeared on standard error.
+  bool terminalInput = false;
+  std::string typedFirst;
+  std::string typeAfter;
+  std::string typedLater;
+};
+
+TelvoRun runTelvo(const TelvoCall& call);
+
+// A fresh empty directory under the test temp dir, removed by the caller's
+// TempDir destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
