@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -261,6 +262,56 @@ TEST(ConsoleTerminal, TerminationSignalRestoresThenKills) {
   kill(pty.pid, SIGTERM);
   int status = waitStatus(pty.pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+}
+
+// A stop must not leave the shell a raw terminal. The stopping process
+// needs a process group that is not orphaned (else the kernel ignores the
+// stop), so the child on the terminal runs it in a group of its own and
+// reports on it.
+TEST(ConsoleTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  pty.start([] {
+    pid_t runner = fork();
+    if (runner == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      dos::startConsole();
+      dos::writeBytes(Stream::Out, "READY\n", 6);
+      dos::endProcess(dos::waitKey() == 'k' ? 0 : 1);
+    }
+    char line[32];
+    int n = snprintf(line, sizeof line, "PID %d\n", static_cast<int>(runner));
+    if (write(STDOUT_FILENO, line, static_cast<size_t>(n)) != n) _exit(2);
+    for (;;) {
+      int status = 0;
+      if (waitpid(runner, &status, WUNTRACED) < 0) _exit(3);
+      if (WIFSTOPPED(status) && write(STDOUT_FILENO, "STOPPED\n", 8) != 8) _exit(4);
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) _exit(5);
+    }
+  });
+  std::string seen = pty.readUntil("READY");
+  size_t at = seen.find("PID ");
+  ASSERT_NE(at, std::string::npos) << seen;
+  pid_t runner = static_cast<pid_t>(atoi(seen.c_str() + at + 4));
+  ASSERT_GT(runner, 0);
+  if (seen.find("READY") == std::string::npos) {
+    ASSERT_NE(pty.readUntil("READY"), "");
+  }
+
+  kill(runner, SIGTSTP);
+  ASSERT_NE(pty.readUntil("STOPPED").find("STOPPED"), std::string::npos);
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+  kill(runner, SIGCONT);
+  for (int i = 0; i < 200 && (pty.localModes() & ICANON) != 0; ++i) usleep(5000);
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), 0u);
+
+  ASSERT_EQ(write(pty.master, "k", 1), 1);
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
 }
 
