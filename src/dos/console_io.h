@@ -6,9 +6,12 @@
 //   breakRequested              Ctrl-C arrived as a signal
 //   setExitHook / endProcess    process end (4Ch), with one hook run first
 //   startConsole                encoding, terminal mode and signal handlers
+//   useTestConsole / testOutput keys from and output into strings, for tests
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -17,8 +20,11 @@ enum class Stream { Out, Err };
 enum class Encoding { Cp932, Utf8 };
 
 // Writes Shift-JIS bytes; they reach the host converted to the console
-// encoding. On a terminal, control bytes other than the line end never reach
-// standard output raw.
+// encoding (a double-byte character split across two calls stays whole).
+// Standard output is buffered; it is flushed before anything goes to standard
+// error, before a key is awaited and at the end. On a terminal, control bytes
+// other than the line end never reach standard output raw: they show as "?".
+// After a failed write (a closed pipe) the stream's output is dropped.
 void writeBytes(Stream stream, const char* bytes, size_t count);
 // Pushes buffered output to the host.
 void flushOutput();
@@ -27,7 +33,8 @@ void flushOutput();
 bool keyWaiting();
 // Waits for a key and returns its byte. When standard input is not a
 // terminal, each call takes its next byte; once it is exhausted (or closed),
-// every call returns ESC (0x1B) at once.
+// every call returns ESC (0x1B) at once. Once Ctrl-C arrived as a signal it
+// returns Ctrl-C (0x03) at once, also when it was waiting.
 int waitKey();
 
 // True once Ctrl-C arrived as an interrupt signal.
@@ -35,15 +42,32 @@ bool breakRequested();
 
 // The hook runs once, before the process ends through endProcess.
 void setExitHook(void (*hook)(int code));
-// Flushes the streams, restores the terminal, runs the exit hook and ends
+// Runs the exit hook, flushes the streams, restores the terminal and ends
 // the process with `code`.
 [[noreturn]] void endProcess(int code);
 
 // Picks the encoding (TELVO_ENCODING, else the locale), makes sure the
 // descriptors 0 to 2 are open, puts a terminal on standard input into raw
-// mode without echo and installs the handlers that restore it.
+// mode without echo and installs the handlers that restore it. Without this
+// call the streams still work, with the encoding of the environment.
 void startConsole();
 
 Encoding consoleEncoding();
+
+// The encoding the variables name (each null when unset): TELVO_ENCODING
+// "cp932" or "utf-8"/"utf8" in any case; otherwise the first non-empty of
+// LC_ALL, LC_CTYPE and LANG decides: UTF-8 when it names it, else cp932.
+Encoding chooseEncoding(const char* telvoEncoding, const char* lcAll, const char* lcCtype, const char* lang);
+
+// Test seam: afterwards no host descriptor is touched. `waitingKeys` are
+// typed ahead (keyWaiting sees them); once they are used up each waitKey
+// takes the next byte of `keys`, and after those ESC. Output passes through
+// `encoding` and, when `terminal`, the terminal filter of standard output,
+// and collects per stream until the next useTestConsole. The break flag is
+// left as it is.
+void useTestConsole(std::string_view keys, std::string_view waitingKeys = {},
+                    Encoding encoding = Encoding::Cp932, bool terminal = false);
+// The bytes written to `stream` since useTestConsole (buffered ones included).
+std::string testOutput(Stream stream);
 
 }  // namespace dos

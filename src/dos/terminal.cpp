@@ -1,0 +1,128 @@
+#include "dos/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos/console_io.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int kEsc = 0x1B;
+constexpr int kCtrlC = 0x03;
+constexpr int kBreakExitCode = 10;
+
+volatile sig_atomic_t breakFlag = 0;
+volatile sig_atomic_t ending = 0;
+volatile sig_atomic_t rawActive = 0;
+termios savedModes{};
+
+bool inputIsTerminal = false;
+bool inputExhausted = false;
+
+bool testKeys = false;
+std::string scriptKeys;
+std::string typedAhead;
+size_t scriptPos = 0;
+size_t typedPos = 0;
+
+void onInterrupt(int) {
+  if (breakFlag || ending) {
+    // The user insists while the run is already ending: no more waiting.
+    restoreTerminal();
+    _exit(kBreakExitCode);
+  }
+  breakFlag = 1;
+}
+
+void onFatal(int sig) {
+  restoreTerminal();
+  // SA_RESETHAND gave the signal its default action back; it is delivered
+  // again as soon as this handler returns.
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+// A terminal of which we are not the foreground would stop us on tcsetattr.
+bool ownsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+}  // namespace
+
+void startTerminal() {
+  testKeys = false;
+  inputExhausted = false;
+  inputIsTerminal = isatty(STDIN_FILENO) != 0;
+  if (!rawActive && ownsTerminal() && tcgetattr(STDIN_FILENO, &savedModes) == 0) {
+    termios raw = savedModes;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C is a signal
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawActive = 1;
+  }
+  // No SA_RESTART: a read blocked in waitKey must return on Ctrl-C.
+  install(SIGINT, onInterrupt, 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) install(sig, onFatal, SA_RESETHAND);
+  install(SIGPIPE, SIG_IGN, 0);
+}
+
+void restoreTerminal() {
+  if (rawActive) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    rawActive = 0;
+  }
+}
+
+void markEnding() { ending = 1; }
+
+void useTestKeys(std::string_view keys, std::string_view waitingKeys) {
+  testKeys = true;
+  scriptKeys.assign(keys);
+  typedAhead.assign(waitingKeys);
+  scriptPos = 0;
+  typedPos = 0;
+}
+
+bool breakRequested() { return breakFlag != 0; }
+
+bool keyWaiting() {
+  if (testKeys) return typedPos < typedAhead.size();
+  if (!inputIsTerminal || inputExhausted) return false;
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+}
+
+int waitKey() {
+  flushOutput();
+  if (breakFlag) return kCtrlC;
+  if (testKeys) {
+    if (typedPos < typedAhead.size()) return static_cast<unsigned char>(typedAhead[typedPos++]);
+    if (scriptPos < scriptKeys.size()) return static_cast<unsigned char>(scriptKeys[scriptPos++]);
+    return kEsc;
+  }
+  while (!inputExhausted) {
+    unsigned char key = 0;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    if (got == 1) return key;
+    if (got < 0 && errno == EINTR) {
+      if (breakFlag) return kCtrlC;
+      continue;
+    }
+    inputExhausted = true;
+  }
+  return kEsc;
+}
+
+}  // namespace dos

@@ -1,0 +1,123 @@
+#include "main/paged_console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "main/texts.h"
+
+namespace {
+
+constexpr int kSpace = 0x20;
+constexpr int kEsc = 0x1B;
+constexpr int kCtrlC = 0x03;
+constexpr int kUserEnded = 10;
+constexpr int kPauseWidth = 23;  // visible columns of the pause prompt
+
+bool quiet = false;
+
+void endOnBreak() {
+  if (dos::breakRequested()) dos::endProcess(kUserEnded);
+}
+
+void err(const char* text) { writeErr(text, strlen(text)); }
+
+void newlines(int count) {
+  for (int i = 0; i < count; ++i) writeOut("\n", 1);
+}
+
+void vprint(dos::Stream stream, const char* format, va_list args) {
+  char buffer[1025];
+  int n = vsnprintf(buffer, sizeof buffer, format, args);
+  if (n <= 0) return;
+  size_t len = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+  dos::writeBytes(stream, buffer, len);
+}
+
+void pause() {
+  err("\x1b[33mPAUSED..push any key !!\x1b[m");
+  int key = dos::waitKey();
+  if (dos::keyWaiting()) key = 0;  // a two-byte key is neither ESC nor Ctrl-C
+  printErr("\x1b[2K\x1b[%dD", kPauseWidth);
+  if (key == kCtrlC || key == kEsc) dos::endProcess(kUserEnded);
+  endOnBreak();
+}
+
+}  // namespace
+
+void pagedNewline(int n) {
+  endOnBreak();
+  if (n >= 1 && !quiet) newlines(1);
+  if (n < 0) quiet = !quiet;
+  if (!quiet && dos::keyWaiting() && dos::waitKey() == kSpace) pause();
+  if (n >= 2 && !quiet) newlines(n - 1);
+  if (quiet && dos::keyWaiting() && dos::waitKey() == kCtrlC) dos::endProcess(kUserEnded);
+  endOnBreak();
+}
+
+void showMorePrompt() {
+  endOnBreak();
+  printErr("\a\x1b[s\x1b[36m%s\x1b[m", text::kMorePrompt);
+  dos::waitKey();
+  err("\x1b[u\x1b[0J");
+  endOnBreak();
+}
+
+int askYesNo() {
+  endOnBreak();
+  err(" <Y/N> Y\b");
+  for (;;) {
+    int key = dos::waitKey();
+    endOnBreak();
+    if (dos::keyWaiting()) {
+      dos::waitKey();  // the second byte of a two-byte key
+      continue;
+    }
+    switch (key) {
+      case 'Y': case 'y': case 0xDD: case 0x0D:
+        return 0;
+      case 'N': case 'n': case 0xD0: case kEsc: case kCtrlC:
+        return 1;
+      default:
+        break;
+    }
+  }
+}
+
+void printPathLine(const char* label, const char* drive, const char* dir, dos::Stream stream) {
+  int length = static_cast<int>(strlen(dir));
+  int shown = length > 1 ? length - 1 : length;
+  char buffer[512];
+  int n = snprintf(buffer, sizeof buffer, "%-s%s%.*s\n", label, drive, shown, dir);
+  if (n <= 0) return;
+  dos::writeBytes(stream, buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+}
+
+void printRule(char c, int count, int newline, dos::Stream stream) {
+  char run[128];
+  memset(run, c, sizeof run);
+  for (int left = count; left > 0; left -= static_cast<int>(sizeof run)) {
+    dos::writeBytes(stream, run, left < static_cast<int>(sizeof run) ? static_cast<size_t>(left) : sizeof run);
+  }
+  if (newline == 1) dos::writeBytes(stream, "\n", 1);
+}
+
+bool consoleQuiet() { return quiet; }
+
+void printOut(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprint(dos::Stream::Out, format, args);
+  va_end(args);
+}
+
+void printErr(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprint(dos::Stream::Err, format, args);
+  va_end(args);
+}
+
+void writeOut(const char* bytes, size_t count) { dos::writeBytes(dos::Stream::Out, bytes, count); }
+
+void writeErr(const char* bytes, size_t count) { dos::writeBytes(dos::Stream::Err, bytes, count); }

@@ -1,0 +1,190 @@
+#include "main/paged_console.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "dos/console_io.h"
+#include "main/texts.h"
+
+namespace {
+
+using dos::Stream;
+
+const std::string kPausePrompt = "\x1b[33mPAUSED..push any key !!\x1b[m";
+const std::string kPauseErase = "\x1b[2K\x1b[23D";
+
+std::string out() { return dos::testOutput(Stream::Out); }
+std::string err() { return dos::testOutput(Stream::Err); }
+
+// Shows what reached standard error before a death test's child ends, so that
+// the expected-output pattern can see it.
+void dumpErrAtExit(int) {
+  std::string text = err();
+  fwrite(text.data(), 1, text.size(), stderr);
+}
+
+class PagedConsole : public ::testing::Test {
+ protected:
+  void SetUp() override { start("", ""); }
+  void start(std::string_view keys, std::string_view waiting) {
+    dos::useTestConsole(keys, {});
+    if (consoleQuiet()) pagedNewline(-1);
+    dos::useTestConsole(keys, waiting);
+  }
+};
+
+TEST_F(PagedConsole, LineEndsByCount) {
+  const struct {
+    int n;
+    const char* expected;
+  } cases[] = {{0, ""}, {1, "\n"}, {2, "\n\n"}, {3, "\n\n\n"}};
+  for (const auto& c : cases) {
+    start("", "");
+    pagedNewline(c.n);
+    EXPECT_EQ(out(), c.expected) << c.n;
+    EXPECT_EQ(err(), "") << c.n;
+  }
+}
+
+TEST_F(PagedConsole, OtherKeyIsSwallowed) {
+  start("", "x");
+  pagedNewline(1);
+  EXPECT_EQ(out(), "\n");
+  EXPECT_EQ(err(), "");
+  EXPECT_FALSE(dos::keyWaiting());
+}
+
+TEST_F(PagedConsole, SpaceThenKeyPausesAndResumes) {
+  start("a", " ");
+  pagedNewline(2);
+  EXPECT_EQ(out(), "\n\n");
+  EXPECT_EQ(err(), kPausePrompt + kPauseErase);
+  EXPECT_EQ(dos::waitKey(), 0x1B) << "the key that resumed was taken";
+}
+
+TEST_F(PagedConsole, TwoByteKeyAtPauseIsNoEsc) {
+  // ESC followed at once by "[" is a cursor key, not ESC.
+  start("", " \x1b[");
+  pagedNewline(1);
+  EXPECT_EQ(err(), kPausePrompt + kPauseErase);
+  ASSERT_TRUE(dos::keyWaiting()) << "the second byte stays unread";
+  EXPECT_EQ(dos::waitKey(), '[');
+}
+
+TEST_F(PagedConsole, EscOrCtrlCAtPauseEndsWithTen) {
+  dos::setExitHook(dumpErrAtExit);
+  for (const char* key : {"\x1b", "\x03"}) {
+    EXPECT_EXIT(
+        {
+          start(key, " ");
+          pagedNewline(1);
+        },
+        ::testing::ExitedWithCode(10), "PAUSED.*\\[2K")
+        << int(key[0]);
+  }
+  // Standard input used up: the wait gives ESC and the run ends too.
+  EXPECT_EXIT(
+      {
+        start("", " ");
+        pagedNewline(0);
+      },
+      ::testing::ExitedWithCode(10), "");
+  dos::setExitHook(nullptr);
+}
+
+TEST_F(PagedConsole, QuietWritesNothingAndIgnoresSpace) {
+  pagedNewline(-1);
+  ASSERT_TRUE(consoleQuiet());
+  dos::useTestConsole("", " ");
+  pagedNewline(1);
+  pagedNewline(2);
+  EXPECT_EQ(out(), "");
+  EXPECT_EQ(err(), "");
+  EXPECT_FALSE(dos::keyWaiting());
+  pagedNewline(-1);
+  EXPECT_FALSE(consoleQuiet());
+}
+
+TEST_F(PagedConsole, CtrlCWhileQuietEndsWithTen) {
+  EXPECT_EXIT(
+      {
+        pagedNewline(-1);
+        dos::useTestConsole("", "\x03");
+        pagedNewline(0);
+      },
+      ::testing::ExitedWithCode(10), "");
+}
+
+TEST_F(PagedConsole, InterruptSignalEndsWithTen) {
+  EXPECT_EXIT(
+      {
+        dos::startConsole();
+        raise(SIGINT);
+        dos::useTestConsole("", "");
+        pagedNewline(1);
+      },
+      ::testing::ExitedWithCode(10), "");
+}
+
+TEST_F(PagedConsole, MorePromptWaitsAndErases) {
+  start("k", "");
+  showMorePrompt();
+  EXPECT_EQ(err(), std::string("\a\x1b[s\x1b[36m") + text::kMorePrompt + "\x1b[m\x1b[u\x1b[0J");
+  EXPECT_EQ(dos::waitKey(), 0x1B) << "the key was taken";
+}
+
+TEST_F(PagedConsole, AskYesNoKeys) {
+  const struct {
+    const char* keys;
+    const char* waiting;
+    int answer;
+  } cases[] = {
+      {"y", "", 0},     {"Y", "", 0},     {"\xDD", "", 0},  {"\r", "", 0},   {"n", "", 1},
+      {"N", "", 1},     {"\xD0", "", 1},  {"\x1b", "", 1},  {"\x03", "", 1}, {"xq 1y", "", 0},
+      {"", "", 1},      // nothing more to read: ESC, no
+      {"y", "\x1b[", 0},  // a two-byte key is dropped whole, never counts as ESC
+  };
+  for (const auto& c : cases) {
+    start(c.keys, c.waiting);
+    EXPECT_EQ(askYesNo(), c.answer) << c.keys;
+    EXPECT_EQ(err(), " <Y/N> Y\b") << c.keys;
+  }
+}
+
+TEST_F(PagedConsole, PathLineDropsLastBackslash) {
+  const struct {
+    const char* dir;
+    const char* expected;
+  } cases[] = {
+      {"\\", "PATH = C:\\\n"},
+      {"\\JUST5\\", "PATH = C:\\JUST5\n"},
+      {"\\JUST5\\SUB\\", "PATH = C:\\JUST5\\SUB\n"},
+  };
+  for (const auto& c : cases) {
+    start("", "");
+    printPathLine("PATH = ", "C:", c.dir, Stream::Out);
+    EXPECT_EQ(out(), c.expected) << c.dir;
+  }
+  start("", "");
+  printPathLine("PATH = ", "A:", "\\X\\", Stream::Err);
+  EXPECT_EQ(err(), "PATH = A:\\X\n");
+}
+
+TEST_F(PagedConsole, Rule) {
+  printRule('-', 79, 1, Stream::Err);
+  EXPECT_EQ(err(), std::string(79, '-') + "\n");
+  printRule('=', 300, 0, Stream::Out);
+  EXPECT_EQ(out(), std::string(300, '='));
+}
+
+TEST_F(PagedConsole, PrintfWritersCutAt1024) {
+  printOut("%s", std::string(2000, 'x').c_str());
+  EXPECT_EQ(out(), std::string(1024, 'x'));
+  printErr("%d-%s", 12, "ab");
+  EXPECT_EQ(err(), "12-ab");
+}
+
+}  // namespace
