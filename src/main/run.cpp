@@ -18,22 +18,23 @@ void printBanner() {
 
 void printUsageRule() { printRule('-', 79, 1, dos::Stream::Err); }
 
-void printLines(const char* const* lines, int count) {
-  for (int i = 0; i < count; ++i) printErr("%s\n", lines[i]);
+template <int N>
+void printLines(const char* const (&lines)[N]) {
+  for (const char* line : lines) printErr("%s\n", line);
 }
 
 // The message of an error, the usage line and the usage sections, all on
 // standard error. An error waits for a key before the sections; "/?" does not.
 void showUsage(int result) {
-  if (result >= 1 && result <= 7) printErr("%s\n\n", errorMessage(result));
-  printErr("%s\n", kUsageLine);
+  if (result >= 1 && result <= 7) printErr("%s\n\n", text::kErrorMessages[result - 1]);
+  printErr("%s\n", text::kUsageLine);
   if (result >= 1 && result <= 7) showMorePrompt();
   printUsageRule();
-  printLines(kUsageSection1, kUsageSection1Lines);
+  printLines(text::kUsageSection1);
   printUsageRule();
-  printLines(kUsageSection2, kUsageSection2Lines);
+  printLines(text::kUsageSection2);
   printUsageRule();
-  printLines(kUsageSection3, kUsageSection3Lines);
+  printLines(text::kUsageSection3);
   printUsageRule();
 }
 

@@ -179,13 +179,13 @@ void printTotals(const SearchSpec& spec, const RunOptions& options, const RunCou
     pagedNewline(2);
   }
   if (counters.filesShown == 0) {
-    printOut("%s", kTextNoFilesShown);
+    printOut("%s", text::kTotalsNoFiles);
   } else {
-    printOut(kTextFilesShownFormat, static_cast<long>(counters.filesShown));
+    printOut(text::kTotalsFiles, static_cast<long>(counters.filesShown));
     if (counters.unifiedShown == 0) {
-      printOut("%s", kTextNoUnifiedShown);
+      printOut("%s", text::kTotalsUnifiedNone);
     } else {
-      printOut(kTextUnifiedShownFormat, static_cast<long>(counters.unifiedShown));
+      printOut(text::kTotalsUnified, static_cast<long>(counters.unifiedShown));
     }
   }
   pagedNewline(2);
