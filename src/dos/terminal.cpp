@@ -22,6 +22,7 @@ volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t ending = 0;
 volatile sig_atomic_t rawActive = 0;
 termios savedModes{};
+termios rawModes{};
 
 bool inputIsTerminal = false;
 bool inputExhausted = false;
@@ -48,6 +49,21 @@ void onFatal(int sig) {
   raise(sig);
 }
 
+void install(int sig, void (*handler)(int), int flags);
+
+// Ctrl-Z: give the shell its terminal while we are stopped, take it back on
+// continuing.
+void onStop(int sig) {
+  int savedErrno = errno;
+  bool wasRaw = rawActive != 0;
+  restoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);  // SA_NODEFER: stops here until SIGCONT
+  install(sig, onStop, SA_NODEFER);
+  if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &rawModes) == 0) rawActive = 1;
+  errno = savedErrno;
+}
+
 void install(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -64,18 +80,21 @@ bool ownsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == 
 void startTerminal() {
   testKeys = false;
   inputExhausted = false;
-  inputIsTerminal = isatty(STDIN_FILENO) != 0;
   if (!rawActive && ownsTerminal() && tcgetattr(STDIN_FILENO, &savedModes) == 0) {
-    termios raw = savedModes;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C is a signal
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawActive = 1;
+    rawModes = savedModes;
+    rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // ISIG stays: Ctrl-C is a signal
+    rawModes.c_cc[VMIN] = 1;
+    rawModes.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawModes) == 0) rawActive = 1;
   }
   // No SA_RESTART: a read blocked in waitKey must return on Ctrl-C.
   install(SIGINT, onInterrupt, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) install(sig, onFatal, SA_RESETHAND);
+  if (rawActive) install(SIGTSTP, onStop, SA_NODEFER);
   install(SIGPIPE, SIG_IGN, 0);
+  // Only a terminal in raw mode gives single keys; one that is not ours (we
+  // run in the background) is read like a script.
+  inputIsTerminal = rawActive != 0;
 }
 
 void restoreTerminal() {

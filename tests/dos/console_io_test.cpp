@@ -1,0 +1,318 @@
+#include "dos/console_io.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using dos::Encoding;
+using dos::Stream;
+
+TEST(ConsoleEncoding, ChosenFromVariableThenLocale) {
+  const struct {
+    const char* telvo;
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    Encoding expected;
+  } cases[] = {
+      {"cp932", "ja_JP.UTF-8", nullptr, nullptr, Encoding::Cp932},
+      {"utf-8", "C", nullptr, nullptr, Encoding::Utf8},
+      {"UTF8", nullptr, nullptr, nullptr, Encoding::Utf8},
+      {"Utf-8", nullptr, nullptr, "C", Encoding::Utf8},
+      {"CP932", nullptr, nullptr, "en_US.UTF-8", Encoding::Cp932},
+      {nullptr, nullptr, nullptr, "en_US.UTF-8", Encoding::Utf8},
+      {nullptr, nullptr, nullptr, "ja_JP.utf8", Encoding::Utf8},
+      {nullptr, "", "C.UTF-8", "ja_JP.SJIS", Encoding::Utf8},   // empty LC_ALL does not count
+      {nullptr, "C", "C.UTF-8", nullptr, Encoding::Cp932},      // the first non-empty decides
+      {nullptr, nullptr, nullptr, "ja_JP.SJIS", Encoding::Cp932},
+      {nullptr, nullptr, nullptr, nullptr, Encoding::Cp932},
+      {"latin1", nullptr, nullptr, "C.UTF-8", Encoding::Utf8},  // an unknown name leaves it to the locale
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::chooseEncoding(c.telvo, c.lcAll, c.lcCtype, c.lang), c.expected)
+        << (c.telvo ? c.telvo : "-") << " " << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-")
+        << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(ConsoleOutput, PairSplitAcrossWritesConvertsWhole) {
+  dos::useTestConsole("", "", Encoding::Utf8);
+  dos::writeBytes(Stream::Out, "\x83", 1);
+  dos::writeBytes(Stream::Err, "\x83", 1);  // each stream keeps its own lead
+  EXPECT_EQ(dos::testOutput(Stream::Out), "");
+  dos::writeBytes(Stream::Out, "\x74", 1);
+  dos::writeBytes(Stream::Err, " \xB1", 2);  // a lead before a non-trail byte stands alone
+  EXPECT_EQ(dos::testOutput(Stream::Out), "フ");
+  EXPECT_EQ(dos::testOutput(Stream::Err), "\xEF\xBF\xBD ｱ");
+}
+
+TEST(ConsoleOutput, Cp932PassesBytesUnchanged) {
+  dos::useTestConsole("", "", Encoding::Cp932);
+  const std::string bytes = "\x83\x74\x01\x7F\xA5\x1b[m\n";
+  dos::writeBytes(Stream::Out, bytes.data(), bytes.size());
+  EXPECT_EQ(dos::testOutput(Stream::Out), bytes);
+}
+
+// --- Real descriptors: each case runs in a child process. ---
+
+int waitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+template <class Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);  // a hang fails the test instead of stopping the run
+    _exit(body());
+  }
+  return waitStatus(pid);
+}
+
+TEST(ConsoleKeys, PipedInputIsAScriptThenEsc) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "a ", 2), 2);
+  close(fds[1]);
+  int status = inChild([&] {
+    dup2(fds[0], STDIN_FILENO);
+    dos::startConsole();
+    if (dos::keyWaiting()) return 1;
+    if (dos::waitKey() != 'a' || dos::keyWaiting() || dos::waitKey() != ' ') return 2;
+    if (dos::waitKey() != 0x1B || dos::waitKey() != 0x1B) return 3;
+    return 0;
+  });
+  close(fds[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleKeys, ClosedDescriptorsBecomeNull) {
+  int status = inChild([] {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    dos::startConsole();
+    if (fcntl(STDIN_FILENO, F_GETFD) < 0 || fcntl(STDOUT_FILENO, F_GETFD) < 0) return 1;
+    if (dos::keyWaiting() || dos::waitKey() != 0x1B) return 2;
+    int fd = open("/dev/null", O_RDONLY);
+    return fd > 2 ? 0 : 3;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleOutput, ClosedPipeOnStdoutNeitherKillsNorHangs) {
+  int status = inChild([] {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    dos::startConsole();
+    std::string line(100, 'x');
+    line += '\n';
+    for (int i = 0; i < 5000; ++i) dos::writeBytes(Stream::Out, line.data(), line.size());
+    dos::endProcess(0);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleProcess, ExitHookRunsOnceWithTheCode) {
+  EXPECT_EXIT(
+      {
+        dos::useTestConsole("", "");
+        dos::setExitHook([](int code) {
+          fprintf(stderr, "hook %d\n", code);
+          dos::endProcess(code + 1);  // ending again from the hook runs it no second time
+        });
+        dos::endProcess(11);
+      },
+      ::testing::ExitedWithCode(12), "^hook 11\n$");
+}
+
+// A child on its own pseudo-terminal, which is its controlling terminal.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  pid_t pid = -1;
+
+  template <class Body>
+  void start(Body body) {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      close(master);
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+      close(slave);
+      body();
+      _exit(99);
+    }
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // Output of the child until `marker` shows (or the child is quiet 2 s).
+  std::string readUntil(const std::string& marker) {
+    std::string seen;
+    while (seen.find(marker) == std::string::npos) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 2000) != 1) break;
+      char buf[256];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    return seen;
+  }
+  tcflag_t localModes() const {
+    termios modes{};
+    tcgetattr(slave, &modes);
+    return modes.c_lflag;
+  }
+};
+
+TEST(ConsoleTerminal, ControlBytesShowAsQuestionMarksInOrderWithStderr) {
+  const struct {
+    const char* encoding;
+    std::string expected;
+  } cases[] = {
+      // cp932 passes the lead at once; UTF-8 holds it until its trail comes
+      {"cp932", "a?b??\x83\x1b[7m\x07tc\r\nEND"},
+      {"utf-8", "a?b??\x1b[7m\x07フc\r\nEND"},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    pty.start([&] {
+      setenv("TELVO_ENCODING", c.encoding, 1);
+      dos::startConsole();
+      dos::writeBytes(Stream::Out, "a\x01" "b\t\x7F\x83", 6);
+      dos::writeBytes(Stream::Err, "\x1b[7m\x07", 5);  // stderr is not filtered
+      dos::writeBytes(Stream::Out, "\x74" "c\n", 3);
+      dos::writeBytes(Stream::Out, "END", 3);
+      dos::endProcess(0);
+    });
+    EXPECT_EQ(pty.readUntil("END"), c.expected) << c.encoding;
+    int status = waitStatus(pty.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+TEST(ConsoleTerminal, RawWithoutEchoThenRestoredByEndProcess) {
+  Pty pty;
+  pty.start([] {
+    dos::startConsole();
+    dos::writeBytes(Stream::Out, "READY\n", 6);
+    bool waiting = dos::keyWaiting();
+    int key = dos::waitKey();
+    dos::endProcess(key == 'k' && !waiting ? 0 : 1);
+  });
+  ASSERT_NE(pty.readUntil("READY"), "");
+  tcflag_t raw = pty.localModes();
+  EXPECT_EQ(raw & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw & ISIG, 0u);
+  ASSERT_EQ(write(pty.master, "k", 1), 1);  // one byte, no Enter: raw mode reads it
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+}
+
+TEST(ConsoleTerminal, CtrlCEndsWithTenThroughTheHook) {
+  Pty pty;
+  pty.start([] {
+    dos::startConsole();
+    dos::setExitHook([](int code) { dos::writeBytes(Stream::Out, code == 10 ? "HOOK\n" : "BAD\n", 5); });
+    dos::writeBytes(Stream::Out, "READY\n", 6);
+    dos::waitKey();  // blocked until Ctrl-C
+    if (dos::breakRequested()) dos::endProcess(10);
+    dos::endProcess(1);
+  });
+  ASSERT_NE(pty.readUntil("READY"), "");
+  ASSERT_EQ(write(pty.master, "\x03", 1), 1);  // the line discipline sends SIGINT
+  EXPECT_NE(pty.readUntil("HOOK").find("HOOK"), std::string::npos);
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << status;
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+}
+
+TEST(ConsoleTerminal, TerminationSignalRestoresThenKills) {
+  Pty pty;
+  pty.start([] {
+    dos::startConsole();
+    dos::writeBytes(Stream::Out, "READY\n", 6);
+    dos::waitKey();
+    dos::endProcess(1);
+  });
+  ASSERT_NE(pty.readUntil("READY"), "");
+  kill(pty.pid, SIGTERM);
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+}
+
+// A stop must not leave the shell a raw terminal. The stopping process
+// needs a process group that is not orphaned (else the kernel ignores the
+// stop), so the child on the terminal runs it in a group of its own and
+// reports on it.
+TEST(ConsoleTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  pty.start([] {
+    pid_t runner = fork();
+    if (runner == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      dos::startConsole();
+      dos::writeBytes(Stream::Out, "READY\n", 6);
+      dos::endProcess(dos::waitKey() == 'k' ? 0 : 1);
+    }
+    char line[32];
+    int n = snprintf(line, sizeof line, "PID %d\n", static_cast<int>(runner));
+    if (write(STDOUT_FILENO, line, static_cast<size_t>(n)) != n) _exit(2);
+    for (;;) {
+      int status = 0;
+      if (waitpid(runner, &status, WUNTRACED) < 0) _exit(3);
+      if (WIFSTOPPED(status) && write(STDOUT_FILENO, "STOPPED\n", 8) != 8) _exit(4);
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) _exit(5);
+    }
+  });
+  std::string seen = pty.readUntil("READY");
+  size_t at = seen.find("PID ");
+  ASSERT_NE(at, std::string::npos) << seen;
+  pid_t runner = static_cast<pid_t>(atoi(seen.c_str() + at + 4));
+  ASSERT_GT(runner, 0);
+  if (seen.find("READY") == std::string::npos) {
+    ASSERT_NE(pty.readUntil("READY"), "");
+  }
+
+  kill(runner, SIGTSTP);
+  ASSERT_NE(pty.readUntil("STOPPED").find("STOPPED"), std::string::npos);
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+  kill(runner, SIGCONT);
+  for (int i = 0; i < 200 && (pty.localModes() & ICANON) != 0; ++i) usleep(5000);
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), 0u);
+
+  ASSERT_EQ(write(pty.master, "k", 1), 1);
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "dos/cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "dos/cp932_table.h"
+
+namespace {
+
+std::string toCp932(const std::string& utf8, bool* ok, size_t cap = 64) {
+  char out[64] = {};
+  *ok = dos::utf8ToCp932(utf8.data(), utf8.size(), out, cap);
+  return out;
+}
+
+std::string toUtf8(const std::string& sjis) {
+  std::string result;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(sjis.data());
+  size_t left = sjis.size();
+  while (left > 0) {
+    char buf[4];
+    size_t len = 0;
+    size_t used = dos::cp932ToUtf8(p, left, buf, &len);
+    result.append(buf, len);
+    p += used;
+    left -= used;
+  }
+  return result;
+}
+
+TEST(Cp932, RoundTrips) {
+  const struct {
+    const char* utf8;
+    const char* sjis;
+  } cases[] = {
+      {"ファイル", "\x83\x74\x83\x40\x83\x43\x83\x8B"},
+      {"A\\~\x7F", "A\\~\x7F"},  // ASCII as is: 5C stays the backslash, 7E the tilde
+      {"ｱﾝ｡ﾟ", "\xB1\xDD\xA1\xDF"},
+      {"表示", "\x95\x5C\x8E\xA6"},  // 5C as a trail byte
+      {"～", "\x81\x60"},
+      {"①", "\x87\x40"},
+      {"纊", "\xED\x40"},
+  };
+  for (const auto& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(toCp932(c.utf8, &ok), c.sjis) << c.utf8;
+    EXPECT_TRUE(ok) << c.utf8;
+    EXPECT_EQ(toUtf8(c.sjis), c.utf8) << c.utf8;
+  }
+  // A character with two codes decodes from both and encodes to one.
+  EXPECT_EQ(toUtf8("\xFA\x5C"), "纊");
+}
+
+TEST(Cp932, EveryDecodedCodeEncodesBackToItsCharacter) {
+  int checked = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!dos::isLeadByte(static_cast<uint8_t>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!dos::isTrailByte(static_cast<uint8_t>(trail))) continue;
+      std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      std::string utf8 = toUtf8(pair);
+      if (utf8 == "\xEF\xBF\xBD") continue;
+      bool ok = false;
+      std::string back = toCp932(utf8, &ok);
+      ASSERT_TRUE(ok) << std::hex << lead << trail;
+      ASSERT_EQ(toUtf8(back), utf8) << std::hex << lead << trail;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 7000);
+}
+
+TEST(Cp932, RefusesWhatHasNoCode) {
+  const struct {
+    std::string utf8;
+    size_t cap;
+  } cases[] = {
+      {"\xC3", 64},            // truncated
+      {"\xC0\xAF", 64},        // overlong "/"
+      {"\xED\xA0\x80", 64},    // surrogate
+      {"\xFF", 64},
+      {"é", 64},               // no code in code page 932
+      {"\xF0\x9F\x98\x80", 64},
+      {"ファイル", 8},         // 8 bytes and the NUL do not fit in 8
+  };
+  for (const auto& c : cases) {
+    bool ok = true;
+    toCp932(c.utf8, &ok, c.cap);
+    EXPECT_FALSE(ok) << c.utf8;
+  }
+  EXPECT_FALSE(dos::isValidUtf8("\xC0\xAF", 2));
+  EXPECT_TRUE(dos::isValidUtf8("ファイル", 12));
+}
+
+TEST(Cp932, BytesWithoutCharacterDecodeToReplacement) {
+  const struct {
+    std::string sjis;
+    size_t used;
+  } cases[] = {
+      {"\x83", 1},       // lead as the last byte
+      {"\x83 ", 1},      // lead before a byte that is no trail
+      {"\x85\x40", 2},   // unassigned pair
+      {"\x80", 1},
+      {"\xA0", 1},
+      {"\xFD", 1},
+  };
+  for (const auto& c : cases) {
+    char out[4];
+    size_t len = 0;
+    EXPECT_EQ(dos::cp932ToUtf8(reinterpret_cast<const uint8_t*>(c.sjis.data()), c.sjis.size(), out, &len), c.used);
+    EXPECT_EQ(std::string(out, len), "\xEF\xBF\xBD");
+  }
+}
+
+}  // namespace
