@@ -5,6 +5,7 @@
 
 #include "judge/header_items.h"
 #include "main/paged_console.h"
+#include "main/texts.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ const Layout kLayouts[] = {
      "------------  --------  --------  ------  --------  --------  -----"},
 };
 constexpr char kShortJarcRule[] = "------------  --------  --------  ------  --------  --------";
-// The mark of a unified-format file with an older or empty key code.
-constexpr char kOldFormatMark[] = "\xA5";
 
 const Layout* findLayout(const char* key) {
   for (const Layout& layout : kLayouts) {
@@ -66,7 +65,7 @@ void printUnifiedColumns(const FileEntry& entry) {
     printOut("%02X.%02X ", header[29], header[28]);
   }
   printOut(" %02X(%02X)%02X ", header[18], header[19], header[20]);
-  writeText(entry.kind == kKindUnifiedOld ? kOldFormatMark : " ");
+  writeText(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
   printField(entry.title, 15, dos::Stream::Out);
 }
 
@@ -116,7 +115,7 @@ int printVersionRow(const FileEntry& entry) {
 int printTitleRow(const FileEntry& entry) {
   printOut("%-8.8s%-4.4s %8.8s %-8.8s %-5.5s ", entry.name, entry.ext, entry.sizeText,
            entry.dateText, entry.timeText);
-  writeText(entry.kind == kKindUnifiedOld ? kOldFormatMark : " ");
+  writeText(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
   printField(entry.title, 40, dos::Stream::Out);
   pagedNewline(1);
   return 1;
