@@ -1,4 +1,7 @@
 // The command line: switches into RunOptions, the path argument into pathText.
+//
+//   parseArgument      one argument: 0, or the code of its error
+//   parseCommandLine   the argument count rules, then every argument in turn
 #pragma once
 
 struct RunOptions {
@@ -14,9 +17,10 @@ struct ParserState {
   bool outputSeen;
 };
 
-// Parses one argument; returns 0, 1 (parameters), 6 (/F<ext>) or 7 (/D<hex>).
+// Parses one argument; returns 0, 1 (parameters), 2 (a path argument longer
+// than 79 characters), 6 (/F<ext>) or 7 (/D<hex>).
 int parseArgument(ParserState* state, RunOptions* options, const char* argument);
 
-// The whole argument list (argv[1..argc-1]): 0, an error code 1 to 7, or -1
-// for "/?" alone.
+// Clears `state` and `options`, then parses argv[1..argc-1]: 0, an error code
+// 1 to 7, or -1 for "/?" alone.
 int parseCommandLine(int argc, const char* const* argv, ParserState* state, RunOptions* options);

@@ -1,4 +1,9 @@
-// The DIR-style texts of a directory entry, made from its find record.
+// The DIR-style texts of a directory entry, made from its find record. The
+// texts are not padded; the row printers align them.
+//
+//   splitDirFields     all six texts from one find record
+//   splitName          name and extension ("." and "..", volume labels apart)
+//   formatSize / formatDate / formatTime / formatAttributes
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@ struct DirTexts {
 };
 
 void splitDirFields(const DirTexts& texts, const dos::FindRecord& record);
+// findName: "NAME.EXT" as the search reports it; at most 12 characters are read.
 void splitName(char* name, char* ext, const char* findName, uint8_t attribute);
 void formatSize(char* text, uint32_t size, uint8_t attribute);
 void formatDate(char* text, uint16_t date);

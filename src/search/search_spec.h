@@ -1,7 +1,7 @@
 // The path argument as DIR reads it: drive, absolute directory, name and
 // extension patterns.
 //
-//   splitPath / joinPath   the path split and join rules
+//   splitPath / joinPath   the path split and join rules (Shift-JIS aware)
 //   resolveSearchSpec      0, or an error code 1 to 5
 #pragma once
 
@@ -24,10 +24,16 @@ struct PathParts {
 };
 
 // Skips leading blanks, looks at 80 characters at most, cuts each part to its
-// width.
-void splitPath(const char* path, PathParts* parts);
+// width (never inside a double-byte character). False when the directory was
+// longer than its 65 characters.
+bool splitPath(const char* path, PathParts* parts);
 // Joins into `out` (80 bytes); false when the result would pass 79
 // characters (out then holds the cut text).
 bool joinPath(const char* drive, const char* dir, const char* name, const char* ext, char* out);
 
+// Fills `spec` from the path argument and returns 0; otherwise returns 1 ("/"
+// in the path), 2 (two backslashes in a row, or a directory or path past the
+// DOS limits), 3 (unusable drive), 4 (no such directory) or 5 (empty root),
+// leaving `spec` as it was. The current drive and the current directories are
+// as before in every case.
 int resolveSearchSpec(SearchSpec* spec, const char* pathText);

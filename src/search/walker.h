@@ -3,7 +3,7 @@
 //   listDirectory            the entries of one directory that match
 //   listTree                 /S: a directory, then every directory below
 //   listInstallDirectories   /H: the root and the products' install directories
-//   printTotals
+//   printTotals              the end-of-run totals from the counters
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include "main/options.h"
 #include "search/search_spec.h"
 
+// What was written during the run: entries of any kind, files (kind not 0)
+// and unified-format files (kinds 1 and 2).
 struct RunCounters {
   int32_t entriesShown;
   int32_t filesShown;

@@ -1,0 +1,115 @@
+#include "main/options.h"
+
+#include <cstring>
+
+#include "dos/short_names.h"
+
+namespace {
+
+// Longest argument worth copying for the switch forms: every accepted /F or
+// /D form is at most 6 characters; a longer one only has to be seen as long.
+constexpr size_t kSwitchCopy = 16;
+
+bool startsWithSwitch(const char* argument, char letter) {
+  char second = argument[1];
+  if (second >= 'a' && second <= 'z') second = static_cast<char>(second - 'a' + 'A');
+  return argument[0] == '/' && second == letter;
+}
+
+void copyText(char* dest, size_t cap, const char* src) {
+  size_t n = strnlen(src, cap - 1);
+  std::memcpy(dest, src, n);
+  dest[n] = '\0';
+}
+
+// The argument, upper-cased as DOS would, in a bounded copy.
+void upperCopy(char (&out)[kSwitchCopy], const char* argument) {
+  copyText(out, sizeof out, argument);
+  dos::dosUpperCase(out);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int parseShortSwitch(ParserState* state, RunOptions* options, const char* argument) {
+  char upper[kSwitchCopy];
+  upperCopy(upper, argument);
+  char letter = upper[1];
+  if ((letter == 'S' || letter == 'H') && !state->searchSeen) {
+    copyText(options->searchSwitch, sizeof options->searchSwitch, upper);
+    state->searchSeen = true;
+    return 0;
+  }
+  if ((letter == 'T' || letter == 'F' || letter == 'D') && !state->outputSeen) {
+    copyText(options->outputSwitch, sizeof options->outputSwitch, upper);
+    const char* arg = letter == 'F' ? "WJ2" : letter == 'D' ? "50" : "";
+    copyText(options->outputArg, sizeof options->outputArg, arg);
+    state->outputSeen = true;
+    return 0;
+  }
+  return 1;
+}
+
+int parseExportSwitch(ParserState* state, RunOptions* options, const char* argument, size_t length) {
+  char upper[kSwitchCopy];
+  upperCopy(upper, argument);
+  copyText(options->outputSwitch, sizeof options->outputSwitch, "/F");
+  state->outputSeen = true;
+  const char* ext = upper + 2;
+  if (ext[0] == '.' || length > 5) return 6;
+  if (std::strcmp(ext, "COM") == 0 || std::strcmp(ext, "EXE") == 0 || std::strcmp(ext, "BAT") == 0)
+    return 6;
+  if (std::strncmp(ext, "WJ", 2) == 0 && std::strcmp(ext, "WJ1") != 0 && std::strcmp(ext, "WJ2") != 0)
+    return 6;
+  if (std::strncmp(ext, "WK", 2) == 0) return 6;
+  copyText(options->outputArg, sizeof options->outputArg, ext);
+  return 0;
+}
+
+int parseDumpSwitch(ParserState* state, RunOptions* options, const char* argument, size_t length) {
+  char upper[kSwitchCopy];
+  upperCopy(upper, argument);
+  copyText(options->outputSwitch, sizeof options->outputSwitch, "/D");
+  state->outputSeen = true;
+  const char* size = upper + 2;
+  if (length > 6 || hexDigit(size[0]) < 0) return 7;
+  long value = 0;
+  for (const char* p = size; hexDigit(*p) >= 0; ++p) value = value * 16 + hexDigit(*p);
+  if (value < 0x50 || value > 0x800) return 7;
+  copyText(options->outputArg, sizeof options->outputArg, size);
+  return 0;
+}
+
+}  // namespace
+
+int parseArgument(ParserState* state, RunOptions* options, const char* argument) {
+  // Bounded: anything past the path's limit only counts as too long.
+  size_t length = strnlen(argument, sizeof state->pathText);
+  if (length == 2 && argument[0] == '/') return parseShortSwitch(state, options, argument);
+  if (startsWithSwitch(argument, 'F') && !state->outputSeen)
+    return parseExportSwitch(state, options, argument, length);
+  if (startsWithSwitch(argument, 'D') && !state->outputSeen)
+    return parseDumpSwitch(state, options, argument, length);
+  if (state->pathSeen) return 1;
+  if (length >= sizeof state->pathText) return 2;
+  copyText(state->pathText, sizeof state->pathText, argument);
+  state->pathSeen = true;
+  return 0;
+}
+
+int parseCommandLine(int argc, const char* const* argv, ParserState* state, RunOptions* options) {
+  *state = ParserState{};
+  *options = RunOptions{};
+  int count = argc - 1;
+  if (count <= 0) return 0;
+  if (count == 1 && std::strcmp(argv[1], "/?") == 0) return -1;
+  if (count > 3) return 1;
+  for (int i = 1; i <= count; ++i) {
+    int result = parseArgument(state, options, argv[i]);
+    if (result != 0) return result;
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "main/run.h"
+
+#include "dos/console_io.h"
+#include "main/options.h"
+#include "main/paged_console.h"
+#include "main/texts.h"
+#include "search/search_spec.h"
+#include "search/walker.h"
+
+namespace {
+
+constexpr int kUsageOnRequest = -1;
+
+void printBanner() {
+  printOut("TELVO.EXE  Ver0.33  A lister of JustSystem product files");
+  pagedNewline(2);
+}
+
+void printUsageRule() { printRule('-', 79, 1, dos::Stream::Err); }
+
+template <int N>
+void printLines(const char* const (&lines)[N]) {
+  for (const char* line : lines) printErr("%s\n", line);
+}
+
+// The message of an error, the usage line and the usage sections, all on
+// standard error. An error waits for a key before the sections; "/?" does not.
+void showUsage(int result) {
+  if (result >= 1 && result <= 7) printErr("%s\n\n", text::kErrorMessages[result - 1]);
+  printErr("%s\n", text::kUsageLine);
+  if (result >= 1 && result <= 7) showMorePrompt();
+  printUsageRule();
+  printLines(text::kUsageSection1);
+  printUsageRule();
+  printLines(text::kUsageSection2);
+  printUsageRule();
+  printLines(text::kUsageSection3);
+  printUsageRule();
+}
+
+void walk(const SearchSpec& spec, const RunOptions& options, RunCounters* counters) {
+  const char* search = options.searchSwitch;
+  if (search[0] == '\0') {
+    listDirectory(spec, options, counters);
+  } else if (search[1] == 'S') {
+    listTree(spec, options, counters);
+  } else {
+    listInstallDirectories(spec, options, counters);
+  }
+}
+
+}  // namespace
+
+int runTelvo(int argc, const char* const* argv, [[maybe_unused]] const char* programPath) {
+  printBanner();
+  ParserState state;
+  RunOptions options;
+  int result = parseCommandLine(argc, argv, &state, &options);
+  SearchSpec spec{};
+  if (result == 0) result = resolveSearchSpec(&spec, state.pathText);
+  if (result != 0) {
+    showUsage(result);
+    return result == kUsageOnRequest ? 255 : result;
+  }
+  // The version list (programPath), the export file and the end-of-run
+  // modules take their places around the walk as they are built.
+  RunCounters counters{};
+  walk(spec, options, &counters);
+  printTotals(spec, options, counters);
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "main/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  std::vector<const char*> args;  // without the program's path
+  int result;
+  const char* searchSwitch;
+  const char* outputSwitch;
+  const char* outputArg;
+  const char* pathText;
+};
+
+int parse(const std::vector<const char*>& args, ParserState* state, RunOptions* options) {
+  std::vector<const char*> argv = {"C:\\TELVO.EXE"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data(), state, options);
+}
+
+// The stored texts are checked for accepted command lines only.
+const ParseCase kCases[] = {
+    {{}, 0, "", "", "", ""},
+    {{"/?"}, -1, "", "", "", ""},
+    {{"/?", "/S"}, 1, "", "", "", ""},
+    {{"/S", "/?"}, 1, "", "", "", ""},
+    {{"/s", "/t"}, 0, "/S", "/T", "", ""},
+    {{"/h"}, 0, "/H", "", "", ""},
+    {{"/fk3"}, 0, "", "/F", "K3", ""},
+    {{"/d400"}, 0, "", "/D", "400", ""},
+    {{"/S", "/H"}, 1, "", "", "", ""},
+    {{"/T", "/D"}, 1, "", "", "", ""},
+    {{"/F", "/T"}, 1, "", "", "", ""},
+    {{"/X"}, 1, "", "", "", ""},
+    {{"A", "/S", "/T", "/D"}, 1, "", "", "", ""},
+    {{"/S", "/S", "/S", "/S"}, 1, "", "", "", ""},
+    {{"/F"}, 0, "", "/F", "WJ2", ""},
+    {{"/FWJ1"}, 0, "", "/F", "WJ1", ""},
+    {{"/FWJ2"}, 0, "", "/F", "WJ2", ""},
+    {{"/F.K3"}, 6, "", "", "", ""},
+    {{"/FABCD"}, 6, "", "", "", ""},
+    {{"/FCOM"}, 6, "", "", "", ""},
+    {{"/Fexe"}, 6, "", "", "", ""},
+    {{"/FBAT"}, 6, "", "", "", ""},
+    {{"/FWJ3"}, 6, "", "", "", ""},
+    {{"/FWK1"}, 6, "", "", "", ""},
+    {{"/D"}, 0, "", "/D", "50", ""},
+    {{"/T"}, 0, "", "/T", "", ""},
+    {{"/D50"}, 0, "", "/D", "50", ""},
+    {{"/D800"}, 0, "", "/D", "800", ""},
+    {{"/D4F"}, 7, "", "", "", ""},
+    {{"/D801"}, 7, "", "", "", ""},
+    {{"/DG0"}, 7, "", "", "", ""},
+    {{"/D00800"}, 7, "", "", "", ""},
+    {{"/D0800"}, 0, "", "/D", "0800", ""},
+    {{"/D80z"}, 0, "", "/D", "80Z", ""},
+    {{"\\JUST5", "/D0400"}, 0, "", "/D", "0400", "\\JUST5"},
+    {{"/D0400", "\\JUST5", "/s"}, 0, "/S", "/D", "0400", "\\JUST5"},
+    // A second /F form is the path; the path resolution refuses its "/".
+    {{"/FK3", "/FK4"}, 0, "", "/F", "K3", "/FK4"},
+    {{"/FK3", "/FK4", "\\A"}, 1, "", "", "", ""},
+    {{"A", "B"}, 1, "", "", "", ""},
+    {{"/"}, 0, "", "", "", "/"},
+};
+
+TEST(OptionsTest, CommandLines) {
+  for (const ParseCase& c : kCases) {
+    std::string label;
+    for (const char* a : c.args) label += std::string(a) + " ";
+    SCOPED_TRACE(label);
+    ParserState state;
+    RunOptions options;
+    ASSERT_EQ(parse(c.args, &state, &options), c.result);
+    if (c.result != 0) continue;
+    EXPECT_STREQ(options.searchSwitch, c.searchSwitch);
+    EXPECT_STREQ(options.outputSwitch, c.outputSwitch);
+    EXPECT_STREQ(options.outputArg, c.outputArg);
+    EXPECT_STREQ(state.pathText, c.pathText);
+    EXPECT_EQ(state.pathSeen, c.pathText[0] != '\0');
+  }
+}
+
+TEST(OptionsTest, PathLengthLimit) {
+  ParserState state;
+  RunOptions options;
+  std::string fits(79, 'A');
+  EXPECT_EQ(parse({fits.c_str()}, &state, &options), 0);
+  EXPECT_EQ(std::string(state.pathText), fits);
+  std::string tooLong(80, 'A');
+  EXPECT_EQ(parse({tooLong.c_str()}, &state, &options), 2);
+  std::string longSwitch = "/F" + std::string(200, 'K');
+  EXPECT_EQ(parse({longSwitch.c_str()}, &state, &options), 6);
+}
+
+// The size and extension checks run after the switch is taken, so a second
+// output switch is refused even when the first form was wrong.
+TEST(OptionsTest, FailedFormStillCountsAsOutputSwitch) {
+  ParserState state{};
+  RunOptions options{};
+  EXPECT_EQ(parseArgument(&state, &options, "/DZZ"), 7);
+  EXPECT_TRUE(state.outputSeen);
+  EXPECT_EQ(parseArgument(&state, &options, "/T"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "search/dir_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+dos::FindRecord makeRecord(const char* name, uint8_t attribute, uint32_t size, uint16_t date,
+                           uint16_t time) {
+  dos::FindRecord record{};
+  record.bytes[21] = attribute;
+  record.bytes[22] = static_cast<uint8_t>(time);
+  record.bytes[23] = static_cast<uint8_t>(time >> 8);
+  record.bytes[24] = static_cast<uint8_t>(date);
+  record.bytes[25] = static_cast<uint8_t>(date >> 8);
+  for (int i = 0; i < 4; ++i) record.bytes[26 + i] = static_cast<uint8_t>(size >> (8 * i));
+  std::strncpy(reinterpret_cast<char*>(record.bytes + 30), name, 12);
+  return record;
+}
+
+struct FieldCase {
+  const char* findName;
+  uint8_t attribute;
+  uint32_t size;
+  uint16_t date;
+  uint16_t time;
+  const char* name;
+  const char* ext;
+  const char* sizeText;
+  const char* dateText;
+  const char* timeText;
+  const char* attrText;
+};
+
+constexpr uint16_t kDate930728 = (13 << 9) | (7 << 5) | 28;
+constexpr uint16_t kDate000105 = (20 << 9) | (1 << 5) | 5;
+constexpr uint16_t kTime235962 = (23 << 11) | (59 << 5) | 31;
+
+const FieldCase kCases[] = {
+    {"README", 0x20, 1234, kDate930728, 0, "README", "", "1234", "93-07-28", "00:00:00", "---A"},
+    {"JXW.EXE", 0x00, 0, kDate000105, kTime235962, "JXW", ".EXE", "0", "00-01-05", "23:59:62", "----"},
+    {"BIG.DAT", 0x27, 2000000, 0, 0, "BIG", ".DAT", "2000000", "80-00-00", "00:00:00", "RHSA"},
+    {"MAX.DAT", 0x01, 0xFFFFFFFFu, 0, 0, "MAX", ".DAT", "4294967295", "80-00-00", "00:00:00", "R---"},
+    {".", 0x10, 0, kDate930728, 0, ".", "", "<DIR>     ", "93-07-28", "00:00:00", "----"},
+    {"..", 0x10, 0, kDate930728, 0, "..", "", "<DIR>     ", "93-07-28", "00:00:00", "----"},
+    {"JUST5.OLD", 0x10, 0, 0, 0, "JUST5", ".OLD", "<DIR>     ", "80-00-00", "00:00:00", "----"},
+    {"MYLABELX.ABC", 0x08, 0, 0, 0, "MYLABELX", "ABC", "<VOL>     ", "80-00-00", "00:00:00", "----"},
+    {"MYDISK", 0x08, 0, 0, 0, "MYDISK", "", "<VOL>     ", "80-00-00", "00:00:00", "----"},
+    {"TRAIL.", 0x20, 5, 0, 0, "TRAIL", "", "5", "80-00-00", "00:00:00", "---A"},
+    // A name "." that is no directory is split like any other.
+    {".", 0x20, 5, 0, 0, "", "", "5", "80-00-00", "00:00:00", "---A"},
+};
+
+TEST(DirFieldsTest, Texts) {
+  for (const FieldCase& c : kCases) {
+    SCOPED_TRACE(c.findName);
+    dos::FindRecord record = makeRecord(c.findName, c.attribute, c.size, c.date, c.time);
+    char name[9], ext[5], sizeText[11], dateText[9], timeText[9], attrText[5];
+    splitDirFields({name, ext, sizeText, dateText, timeText, attrText}, record);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_STREQ(ext, c.ext);
+    EXPECT_STREQ(sizeText, c.sizeText);
+    EXPECT_STREQ(dateText, c.dateText);
+    EXPECT_STREQ(timeText, c.timeText);
+    EXPECT_STREQ(attrText, c.attrText);
+  }
+}
+
+// A name that fills all 12 characters without a terminator is read no further.
+TEST(DirFieldsTest, NameReadIsBounded) {
+  const char unterminated[12] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '.', 'E', 'X', 'T'};
+  char name[9], ext[5];
+  splitName(name, ext, unterminated, 0x20);
+  EXPECT_STREQ(name, "ABCDEFGH");
+  EXPECT_STREQ(ext, ".EXT");
+}
+
+}  // namespace
