@@ -67,8 +67,8 @@ void makeDocumentTree(const TempDir& t) {
 
 const char kDocRows[] =
     "DOC     .JXW  OK     200  93-07-28 (92-05-27)   .    01(02)03  Report\n"
-    "OLD     .JAW  OK     300  93-07-28   93-10-05  02.00  00(01)00 \xA5Older\n"
-    "README              10  93-07-28  ********  *****  ********  non-just-form!!\n"
+    "OLD     .JAW  OK     300  93-07-28  93-10-05  02.00  00(01)00 \xA5Older\n"
+    "README                10  93-07-28  ********  *****  ********  non-just-form!!\n"
     "SUB           <DIR>       93-07-28\n";
 
 TelvoRun runOn(const TempDir& t, std::vector<std::string> args) {
@@ -149,9 +149,10 @@ TEST(ListingE2E, TitleLayoutShowsOnlyDocuments) {
 TEST(ListingE2E, PatternThatMatchesNothingShowsTheSearchPath) {
   TempDir t;
   makeDocumentTree(t);
+  // The pattern is shown as typed; only the directory comes back as DOS stores it.
   TelvoRun r = runOn(t, {"*.xyz"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + "SEARCH PATH = C:\\*.XYZ\n\n" + totals(0, 0));
+  EXPECT_EQ(r.out, std::string(kBanner) + "SEARCH PATH = C:\\*.xyz\n\n" + totals(0, 0));
 }
 
 TEST(ListingE2E, SubdirectoryPatternIsMatchedWithoutRegardToCase) {
