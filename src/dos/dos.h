@@ -71,6 +71,8 @@ long writeFile(Handle handle, const void* buffer, size_t count);
 // Moves to an absolute offset; false on an error.
 bool seekFile(Handle handle, uint32_t offset);
 void closeFile(Handle handle);
+// Closes every open handle (when drives are unmounted and at the end).
+void closeAllFiles();
 bool removeFile(const char* path);
 
 // Get Allocation Information: drive 0 the current drive, 1 A:, ...

@@ -2,6 +2,7 @@
 // current directory of every drive. The DOS services of dos.h read it.
 //
 //   mountDrive / unmountAllDrives   set up drives (tests use MemoryDrive)
+//   driveDirectory / setDriveDirectory   each drive's current directory
 //   mountDrivesFromEnvironment      TELVO_DRIVE_<L> and the working directory
 //   hostPathToDos                   where a host file is seen on the DOS side
 #pragma once
@@ -23,6 +24,13 @@ void unmountAllDrives();
 Drive* driveAt(int letter);
 // Sets the current drive (0 for A:); tests use it, the program starts at C:.
 void setCurrentDrive(int letter);
+
+// The canonical current directory of drive `letter` ("\" or "\SUB"); only
+// this layer keeps it, the host's working directory never changes.
+const char* driveDirectory(int letter);
+void setDriveDirectory(int letter, const char* canonicalDir);
+// The disk image that TELVO_DRIVE_<L> named for `letter`, or nullptr.
+const char* diskImagePath(int letter);
 
 // TELVO_DRIVE_A ... TELVO_DRIVE_Z name host directories (or disk images);
 // without TELVO_DRIVE_C, C: is the working directory. The current drive is

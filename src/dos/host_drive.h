@@ -4,6 +4,7 @@
 // read from the host once while it is in use.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "dos/drive.h"
@@ -16,5 +17,8 @@ std::unique_ptr<Drive> makeHostDrive(const char* root);
 // The canonical DOS directory under which `hostDir` (inside `root`) is seen,
 // written to `out`; false when it does not lie in `root`.
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap);
+// The canonical DOS path ("\BIN\TELVO") of the host file `hostFile`; false
+// when it does not lie in `root` or `hostDrive` is no host drive.
+bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap);
 
 }  // namespace dos

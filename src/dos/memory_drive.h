@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/drive.h"
@@ -56,13 +57,26 @@ class MemoryDrive : public Drive {
     DirEntry entry;
     std::string content;
     bool unreadable = false;
+    bool removed = false;
+  };
+  // A built listing stays until its directory changes, so tokens and the
+  // entry pointers handed out remain good while a walk descends.
+  struct CachedListing {
+    std::string dir;
+    std::vector<DirEntry> entries;
+    std::vector<int> nodes;  // the node of each entry; -1 for "." and ".."
+    uint32_t token = 0;
   };
   int findNode(const std::string& path) const;
+  void addNode(const char* path, const DirEntry& entry, const std::string& content,
+               bool unreadable);
+  const CachedListing* listingOf(const char* dir);
+  void dropListing(const std::string& dir);
+  static void fillListing(const CachedListing& cached, Listing* out);
 
   std::vector<Node> nodes_;
-  std::vector<DirEntry> listing_;
-  std::string listedDir_;
-  uint32_t token_ = 0;
+  std::vector<CachedListing> listings_;
+  uint32_t nextToken_ = 1;
   bool haveAllocation_ = false;
   AllocationInfo allocation_{};
   std::vector<std::pair<uint32_t, std::string>> sectors_;

@@ -1,0 +1,117 @@
+// The handle table: a fixed number of handles as DOS has, the first five
+// taken by the standard devices.
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_path.h"
+#include "dos/drives.h"
+#include "dos/short_names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int kHandleCount = 20;
+constexpr int kFirstFileHandle = 5;
+
+struct OpenFile {
+  Drive* device = nullptr;  // nullptr for a free handle
+  FileState state;
+};
+
+OpenFile gFiles[kHandleCount];
+
+OpenFile* fileOf(Handle handle) {
+  if (handle < kFirstFileHandle || handle >= kHandleCount) return nullptr;
+  OpenFile* file = &gFiles[handle];
+  return file->device != nullptr ? file : nullptr;
+}
+
+Handle freeHandle() {
+  for (int h = kFirstFileHandle; h < kHandleCount; ++h) {
+    if (gFiles[h].device == nullptr) return h;
+  }
+  return kNoHandle;
+}
+
+// Resolves `path` to its directory and the short name of its last part.
+bool resolveName(const char* path, ResolvedPath* resolved, char name[13]) {
+  return resolvePath(path, resolved) && canonicalName(resolved->last, name);
+}
+
+bool isPlainFile(const DirEntry& e) { return (e.attribute & (kAttrDirectory | kAttrVolume)) == 0; }
+
+}  // namespace
+
+Handle openRead(const char* path) {
+  ResolvedPath resolved;
+  char name[13];
+  if (!resolveName(path, &resolved, name)) return kNoHandle;
+  Listing listing;
+  if (!resolved.device->list(resolved.dir, &listing)) return kNoHandle;
+  int index = findEntry(listing, name);
+  if (index < 0 || !isPlainFile(listing.entries[index])) return kNoHandle;
+  Handle handle = freeHandle();
+  if (handle == kNoHandle) return kNoHandle;
+  OpenFile& file = gFiles[handle];
+  file.state = FileState{};
+  if (!resolved.device->openFile(resolved.dir, index, &file.state)) return kNoHandle;
+  file.device = resolved.device;
+  return handle;
+}
+
+Handle createNew(const char* path) {
+  ResolvedPath resolved;
+  char name[13];
+  if (!resolveName(path, &resolved, name)) return kNoHandle;
+  Listing listing;
+  if (!resolved.device->list(resolved.dir, &listing)) return kNoHandle;
+  if (findEntry(listing, name) >= 0) return kNoHandle;
+  Handle handle = freeHandle();
+  if (handle == kNoHandle) return kNoHandle;
+  OpenFile& file = gFiles[handle];
+  file.state = FileState{};
+  if (!resolved.device->createFile(resolved.dir, name, &file.state)) return kNoHandle;
+  file.device = resolved.device;
+  return handle;
+}
+
+long readFile(Handle handle, void* buffer, size_t count) {
+  OpenFile* file = fileOf(handle);
+  return file != nullptr ? file->device->readFile(&file->state, buffer, count) : -1;
+}
+
+long writeFile(Handle handle, const void* buffer, size_t count) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr || !file->state.writable) return -1;
+  return file->device->writeFile(&file->state, buffer, count);
+}
+
+bool seekFile(Handle handle, uint32_t offset) {
+  OpenFile* file = fileOf(handle);
+  return file != nullptr && file->device->seekFile(&file->state, offset);
+}
+
+void closeFile(Handle handle) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return;
+  file->device->closeFile(&file->state);
+  file->device = nullptr;
+}
+
+void closeAllFiles() {
+  for (int h = kFirstFileHandle; h < kHandleCount; ++h) closeFile(h);
+}
+
+bool removeFile(const char* path) {
+  ResolvedPath resolved;
+  char name[13];
+  if (!resolveName(path, &resolved, name)) return false;
+  Listing listing;
+  if (!resolved.device->list(resolved.dir, &listing)) return false;
+  int index = findEntry(listing, name);
+  if (index < 0 || !isPlainFile(listing.entries[index])) return false;
+  return resolved.device->removeFile(resolved.dir, index);
+}
+
+}  // namespace dos

@@ -1,0 +1,206 @@
+#include "dos/host_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/cp932.h"
+#include "dos/cp932_encode.h"
+#include "dos/short_names.h"
+
+namespace dos {
+
+namespace {
+
+bool isAscii(const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The next character of a host name as Shift-JIS bytes (0 to 2 of them: 0
+// when it has no code); returns the host bytes used.
+size_t nextChar(const char* s, size_t n, bool utf8, unsigned char out[2], int* outLen) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (utf8) {
+    uint32_t cp = 0;
+    size_t used = nextUtf8(s, n, &cp);
+    if (used == 0) used = 1;
+    int code = cp932Code(cp);
+    if (code < 0) {
+      *outLen = 0;
+    } else if (code < 0x100) {
+      out[0] = static_cast<unsigned char>(code);
+      *outLen = 1;
+    } else {
+      out[0] = static_cast<unsigned char>(code >> 8);
+      out[1] = static_cast<unsigned char>(code);
+      *outLen = 2;
+    }
+    return used;
+  }
+  if (n >= 2 && isLeadByte(u[0]) && isTrailByte(u[1])) {
+    out[0] = u[0];
+    out[1] = u[1];
+    *outLen = 2;
+    return 2;
+  }
+  out[0] = u[0];
+  *outLen = 1;
+  return 1;
+}
+
+// Appends the legal characters of s[0..n) to `out` up to `cap` bytes,
+// never splitting a pair.
+size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
+  size_t length = 0;
+  size_t i = 0;
+  while (i < n && length < cap) {
+    unsigned char c[2];
+    int cn = 0;
+    i += nextChar(s + i, n - i, utf8, c, &cn);
+    if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
+    bool legal = (cn == 1 && isShortNameChar(c[0])) ||
+                 (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
+    if (!legal || length + static_cast<size_t>(cn) > cap) continue;
+    std::memcpy(out + length, c, static_cast<size_t>(cn));
+    length += static_cast<size_t>(cn);
+  }
+  out[length] = 0;
+  return length;
+}
+
+void mangleParts(const char* hostName, size_t length, char base[7], char ext[4]) {
+  bool utf8 = isValidUtf8(hostName, length);
+  // The extension is what follows the last dot, a leading dot excepted.
+  size_t dot = length;
+  for (size_t i = length; i > 1; --i) {
+    if (hostName[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  legalChars(hostName, dot, utf8, base, 6);
+  if (dot < length) {
+    legalChars(hostName + dot + 1, length - dot - 1, utf8, ext, 3);
+  } else {
+    ext[0] = 0;
+  }
+}
+
+void composeMangled(const char* base, const char* ext, int n, char out[13]) {
+  char number[12];
+  int digits = std::snprintf(number, sizeof number, "~%d", n);
+  size_t keep = std::strlen(base);
+  size_t room = static_cast<size_t>(std::max(0, 8 - digits));
+  if (keep > room) {
+    // Cut at a character boundary.
+    size_t cut = 0;
+    while (cut < room) {
+      bool pair = isLeadByte(static_cast<unsigned char>(base[cut]));
+      if (cut + (pair ? 2u : 1u) > room) break;
+      cut += pair ? 2u : 1u;
+    }
+    keep = cut;
+  }
+  std::memcpy(out, base, keep);
+  std::memcpy(out + keep, number, static_cast<size_t>(digits));
+  size_t length = keep + static_cast<size_t>(digits);
+  if (ext[0] != 0) {
+    out[length++] = '.';
+    size_t e = std::strlen(ext);
+    std::memcpy(out + length, ext, e);
+    length += e;
+  }
+  out[length] = 0;
+}
+
+uint32_t hashName(const char* s) {
+  uint32_t h = 2166136261u;
+  for (; *s != 0; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+bool keptShortName(const char* hostName, size_t length, char out[13]) {
+  char buffer[40];
+  if (isAscii(hostName, length) || !isValidUtf8(hostName, length)) {
+    if (length > 12) return false;
+    std::memcpy(buffer, hostName, length);
+    buffer[length] = 0;
+  } else if (!utf8ToCp932(hostName, length, buffer, sizeof buffer)) {
+    return false;
+  }
+  dosUpperCase(buffer);
+  if (std::strlen(buffer) > 12 || !isValidShortName(buffer)) return false;
+  std::strcpy(out, buffer);
+  return true;
+}
+
+void mangledName(const char* hostName, size_t length, int n, char out[13]) {
+  char base[7], ext[4];
+  mangleParts(hostName, length, base, ext);
+  composeMangled(base, ext, n, out);
+}
+
+bool ShortNamer::insert(const ShortName* out, int index) {
+  size_t mask = table_.size() - 1;
+  const char* name = out[index].text;
+  for (size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
+    int other = table_[slot];
+    if (other < 0) {
+      table_[slot] = index;
+      return true;
+    }
+    if (std::strcmp(out[other].text, name) == 0) return false;
+  }
+}
+
+void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
+  size_t size = 16;
+  while (size < static_cast<size_t>(count) * 2) size *= 2;
+  table_.assign(size, -1);
+
+  order_.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
+  auto hostLess = [&](int a, int b) {
+    const HostNameRef& x = names[a];
+    const HostNameRef& y = names[b];
+    int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
+    return c != 0 ? c < 0 : x.length < y.length;
+  };
+  std::sort(order_.begin(), order_.end(), hostLess);
+
+  pending_.clear();
+  for (int rank = 0; rank < count; ++rank) {
+    int i = order_[static_cast<size_t>(rank)];
+    const HostNameRef& ref = names[i];
+    if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
+    Pending p;
+    p.index = i;
+    p.rank = rank;
+    mangleParts(pool + ref.offset, ref.length, p.base, p.ext);
+    pending_.push_back(p);
+  }
+
+  std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+    int c = std::strcmp(a.base, b.base);
+    if (c == 0) c = std::strcmp(a.ext, b.ext);
+    return c != 0 ? c < 0 : a.rank < b.rank;
+  });
+  int next = 1;
+  for (size_t k = 0; k < pending_.size(); ++k) {
+    const Pending& p = pending_[k];
+    if (k > 0 && (std::strcmp(p.base, pending_[k - 1].base) != 0 ||
+                  std::strcmp(p.ext, pending_[k - 1].ext) != 0)) {
+      next = 1;
+    }
+    do {
+      composeMangled(p.base, p.ext, next++, out[p.index].text);
+    } while (!insert(out, p.index));
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,53 @@
+// The DOS short names of the entries of one host directory.
+//
+//   keptShortName   the short name a host name keeps, when it has one
+//   mangledName     "LONGNA~1.TXT": the n-th mangled name of a host name
+//   ShortNamer      unique, stable names for all entries of a directory
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dos {
+
+// A host name is kept when, after upper-casing its single-byte letters, it
+// is a valid short name: ASCII and bytes that are no UTF-8 as they are,
+// UTF-8 converted to code page 932 first.
+bool keptShortName(const char* hostName, size_t length, char out[13]);
+// The mangled name number `n` (1, 2, ...): up to six bytes of the name's
+// legal characters (fewer as the number grows), "~n" and the first three of
+// the last extension.
+void mangledName(const char* hostName, size_t length, int n, char out[13]);
+
+struct HostNameRef {
+  uint32_t offset;  // into the name pool
+  uint32_t length;
+};
+struct ShortName {
+  char text[13];
+};
+
+class ShortNamer {
+ public:
+  // Writes out[i], the short name of names[i] (all of one directory, each in
+  // `pool`). Kept names go first, in byte order of the host names; the rest
+  // are mangled with the lowest free numbers, so that the same directory
+  // contents always give the same names and no two collide.
+  void assign(const char* pool, const HostNameRef* names, int count, ShortName* out);
+
+ private:
+  struct Pending {
+    int index;
+    int rank;  // place in host-name order
+    char base[7];
+    char ext[4];
+  };
+  bool insert(const ShortName* out, int index);  // false when the name is taken
+
+  std::vector<int> order_;
+  std::vector<Pending> pending_;
+  std::vector<int> table_;  // open addressing over indexes into out, -1 free
+};
+
+}  // namespace dos

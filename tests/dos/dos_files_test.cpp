@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/drives.h"
+#include "memory_dos.h"
+
+namespace {
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::unmountAllDrives();
+    drive = mountMemoryDrive();
+    dos::setCurrentDrive(2);
+    drive->addDirectory("\\SUB");
+    drive->addFile("\\SUB\\DATA.BIN", "0123456789");
+    drive->addUnreadableFile("\\LOCKED.DAT", 100);
+    drive->addShortFile("\\SHORT.DAT", 100, "abc");
+    drive->addVolumeLabel("DISK1");
+  }
+  void TearDown() override { dos::unmountAllDrives(); }
+
+  dos::MemoryDrive* drive = nullptr;
+};
+
+TEST_F(DosFilesTest, ReadSeekClose) {
+  dos::Handle h = dos::openRead("sub\\data.bin");
+  ASSERT_NE(h, dos::kNoHandle);
+  char buffer[16];
+  EXPECT_EQ(dos::readFile(h, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  ASSERT_TRUE(dos::seekFile(h, 8));
+  EXPECT_EQ(dos::readFile(h, buffer, sizeof buffer), 2);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(dos::readFile(h, buffer, sizeof buffer), 0);
+  EXPECT_EQ(dos::writeFile(h, "x", 1), -1);  // opened for reading
+  dos::closeFile(h);
+  EXPECT_EQ(dos::readFile(h, buffer, 1), -1);
+  EXPECT_FALSE(dos::seekFile(h, 0));
+}
+
+TEST_F(DosFilesTest, OpenRefusals) {
+  const char* refused[] = {"\\SUB", "\\SUB\\.", "\\SUB\\..", "\\LOCKED.DAT", "\\NOSUCH.TXT",
+                           "\\*.DAT", "\\DISK1", "\\SUB\\\\DATA.BIN", "Q:\\A", ""};
+  for (const char* path : refused) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(dos::openRead(path), dos::kNoHandle);
+  }
+}
+
+TEST_F(DosFilesTest, ShortReadDeliversWhatThereIs) {
+  dos::Handle h = dos::openRead("\\SHORT.DAT");
+  ASSERT_NE(h, dos::kNoHandle);
+  char buffer[100];
+  EXPECT_EQ(dos::readFile(h, buffer, sizeof buffer), 3);
+  dos::closeFile(h);
+}
+
+TEST_F(DosFilesTest, HandleTableIsFixed) {
+  std::vector<dos::Handle> open;
+  for (dos::Handle h; (h = dos::openRead("\\SUB\\DATA.BIN")) != dos::kNoHandle;) open.push_back(h);
+  EXPECT_EQ(open.size(), 15u);  // twenty, less the five standard devices
+  dos::closeFile(open.back());
+  EXPECT_NE(dos::openRead("\\SUB\\DATA.BIN"), dos::kNoHandle);
+  dos::closeAllFiles();
+  EXPECT_EQ(dos::readFile(open.front(), nullptr, 0), -1);
+}
+
+TEST_F(DosFilesTest, CreateWriteRemove) {
+  dos::Handle h = dos::createNew("sub\\telvo000.csv");
+  ASSERT_NE(h, dos::kNoHandle);
+  EXPECT_EQ(dos::writeFile(h, "a,b\r\n", 5), 5);
+  EXPECT_EQ(dos::createNew("\\SUB\\TELVO000.CSV"), dos::kNoHandle);  // never replaced
+  dos::closeFile(h);
+  ASSERT_NE(drive->fileContent("\\SUB\\TELVO000.CSV"), nullptr);
+  EXPECT_EQ(*drive->fileContent("\\SUB\\TELVO000.CSV"), "a,b\r\n");
+
+  dos::FindRecord record;
+  ASSERT_TRUE(dos::findFirst("\\SUB\\TELVO000.CSV", 0xFF, &record));
+  EXPECT_EQ(record.size(), 5u);
+
+  EXPECT_EQ(dos::createNew("\\SUB\\DATA.BIN"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("\\SUB"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("\\LONGERNAME.CSV"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("\\A*.CSV"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("\\NOSUCH\\A.CSV"), dos::kNoHandle);
+
+  EXPECT_FALSE(dos::removeFile("\\SUB"));
+  EXPECT_FALSE(dos::removeFile("\\DISK1"));
+  EXPECT_TRUE(dos::removeFile("\\SUB\\TELVO000.CSV"));
+  EXPECT_FALSE(dos::findFirst("\\SUB\\TELVO000.CSV", 0xFF, &record));
+  EXPECT_FALSE(dos::removeFile("\\SUB\\TELVO000.CSV"));
+}
+
+TEST_F(DosFilesTest, MemoryDriveCountsListingsAndOpens) {
+  dos::FindRecord record;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(dos::findFirst("\\SUB\\*.*", 0xFF, &record));
+    dos::Handle h = dos::openRead("\\SUB\\DATA.BIN");
+    dos::closeFile(h);
+  }
+  EXPECT_EQ(drive->listCalls(), 2);  // the root and \SUB, each built once
+  EXPECT_EQ(drive->openCalls(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "dos/host_drive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/drives.h"
+#include "scoped_env.h"
+#include "temp_tree.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class HostDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tree.root().empty());
+    tree.file("readme.txt", "hello");
+    tree.file("Zeta.DOC", "z");
+    tree.file("\xE3\x83\x84.txt", "tsu");    // UTF-8 ツ
+    tree.file("\x95\x5C.TXT", "hyo");        // Shift-JIS 表 as it is
+    tree.file("long file name.txt", "long");
+    tree.file(".hidden", "");
+    tree.file("ro.txt", "ro");
+    chmod(tree.path("ro.txt").c_str(), 0444);
+    tree.dir("sub");
+    tree.file("sub/inner.doc", "inner");
+    tree.link("sub/loop", "..");  // back to the root: an ancestor
+    tree.link("sub/self", ".");
+    tree.link("other", "sub");    // a link to a directory off the path: followed
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    tree.link("dangle", "nowhere");
+    tree.link("link.txt", "readme.txt");
+    tree.mtime("readme.txt", 838557296);  // 1996-07-28 12:34:56 UTC
+    tree.mtime("ro.txt", 0);
+    tree.mtime("sub", 981173106);
+    tree.mtime(".", 838557296);
+
+    dos::unmountAllDrives();
+    dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+    dos::setCurrentDrive(2);
+  }
+  void TearDown() override { dos::unmountAllDrives(); }
+
+  struct Found {
+    std::string name;
+    uint8_t attribute;
+    uint32_t size;
+  };
+  std::vector<Found> find(const char* pattern, uint8_t mask = 0xFF) {
+    std::vector<Found> all;
+    dos::FindRecord r;
+    for (bool ok = dos::findFirst(pattern, mask, &r); ok; ok = dos::findNext(&r)) {
+      all.push_back({r.name(), r.attribute(), r.size()});
+    }
+    return all;
+  }
+  Names names(const char* pattern) {
+    Names out;
+    for (const Found& f : find(pattern)) out.push_back(f.name);
+    return out;
+  }
+  std::string readAll(const char* path) {
+    dos::Handle h = dos::openRead(path);
+    if (h == dos::kNoHandle) return "<fail>";
+    char buffer[64];
+    long n = dos::readFile(h, buffer, sizeof buffer);
+    dos::closeFile(h);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+
+  ScopedEnv tz{"TZ", "UTC"};
+  TempTree tree;
+};
+
+TEST_F(HostDriveTest, RootListsShortNamesInByteOrder) {
+  EXPECT_EQ(names("*.*"), (Names{"DANGLE", "HIDDEN~1", "LINK.TXT", "LONGFI~1.TXT", "OTHER", "PIPE",
+                                 "README.TXT", "RO.TXT", "SUB", "ZETA.DOC", "\x83\x63.TXT",
+                                 "\x95\x5C.TXT"}));
+}
+
+TEST_F(HostDriveTest, Attributes) {
+  struct Want {
+    const char* name;
+    uint8_t attribute;
+    uint32_t size;
+  } wants[] = {
+      {"DANGLE", 0x20, 0},   {"HIDDEN~1", 0x22, 0}, {"LINK.TXT", 0x20, 5}, {"OTHER", 0x10, 0},
+      {"PIPE", 0x20, 0},     {"README.TXT", 0x20, 5}, {"RO.TXT", 0x21, 2}, {"SUB", 0x10, 0},
+  };
+  std::vector<Found> all = find("*.*");
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.name);
+    bool seen = false;
+    for (const Found& f : all) {
+      if (f.name != w.name) continue;
+      seen = true;
+      EXPECT_EQ(f.attribute, w.attribute);
+      EXPECT_EQ(f.size, w.size);
+    }
+    EXPECT_TRUE(seen);
+  }
+  EXPECT_EQ(names("*.*").size(), find("*.*", 0).size() + 3);  // hidden and two directories
+}
+
+TEST_F(HostDriveTest, DatesInLocalTime) {
+  dos::FindRecord r;
+  ASSERT_TRUE(dos::findFirst("README.TXT", 0xFF, &r));
+  EXPECT_EQ(r.date(), 0x20FC);
+  EXPECT_EQ(r.time(), 0x645C);
+  ASSERT_TRUE(dos::findFirst("RO.TXT", 0xFF, &r));
+  EXPECT_EQ(r.date(), 0x0021);  // 1970 is before DOS: 1980-01-01
+  ASSERT_TRUE(dos::findFirst("SUB\\.", 0xFF, &r));
+  EXPECT_EQ(r.date(), 0x2A43);  // its own time
+  ASSERT_TRUE(dos::findFirst("SUB\\..", 0xFF, &r));
+  EXPECT_EQ(r.date(), 0x20FC);  // the parent's
+}
+
+TEST_F(HostDriveTest, LinksThatWouldLoopAreLeftOut) {
+  EXPECT_EQ(names("SUB\\*.*"), (Names{".", "..", "INNER.DOC"}));
+  EXPECT_EQ(names("OTHER\\*.*"), (Names{".", "..", "INNER.DOC"}));
+  EXPECT_EQ(readAll("OTHER\\INNER.DOC"), "inner");
+}
+
+TEST_F(HostDriveTest, PathsResolveAgainstShortNames) {
+  EXPECT_EQ(names("sub\\*.doc"), Names{"INNER.DOC"});
+  EXPECT_EQ(readAll("longfi~1.txt"), "long");
+  EXPECT_EQ(readAll("\x83\x63.txt"), "tsu");
+  EXPECT_EQ(readAll("C:\\\x95\x5C.TXT"), "hyo");
+  EXPECT_EQ(readAll("link.txt"), "hello");
+  EXPECT_EQ(readAll("sub/inner.doc"), "<fail>");  // "/" is no separator
+
+  char cwdBefore[PATH_MAX], cwdAfter[PATH_MAX];
+  ASSERT_NE(getcwd(cwdBefore, sizeof cwdBefore), nullptr);
+  ASSERT_TRUE(dos::setCurrentDirectory("Sub"));
+  EXPECT_EQ(readAll("inner.doc"), "inner");
+  EXPECT_EQ(readAll("..\\readme.txt"), "hello");
+  ASSERT_NE(getcwd(cwdAfter, sizeof cwdAfter), nullptr);
+  EXPECT_STREQ(cwdBefore, cwdAfter);  // the host's working directory never moves
+}
+
+TEST_F(HostDriveTest, OnlyRegularFilesOpen) {
+  EXPECT_EQ(readAll("PIPE"), "<fail>");  // a FIFO without a writer must not block
+  EXPECT_EQ(readAll("DANGLE"), "<fail>");
+  EXPECT_EQ(readAll("SUB"), "<fail>");
+  EXPECT_EQ(readAll("RO.TXT"), "ro");
+}
+
+TEST_F(HostDriveTest, CreateNewNeverReplaces) {
+  EXPECT_EQ(dos::createNew("README.TXT"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("readme.txt"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("LONGFI~1.TXT"), dos::kNoHandle);
+  EXPECT_EQ(dos::createNew("DANGLE"), dos::kNoHandle);   // would write through the link
+  EXPECT_EQ(dos::createNew("SUB\\A B"), dos::kNoHandle);  // no short name
+
+  ASSERT_EQ(names("NEW*.*"), Names{});
+  tree.file("NEW3.TXT", "outside");  // appears after the listing was read
+  EXPECT_EQ(dos::createNew("NEW3.TXT"), dos::kNoHandle);
+
+  dos::Handle h = dos::createNew("new.csv");
+  ASSERT_NE(h, dos::kNoHandle);
+  EXPECT_EQ(dos::writeFile(h, "a,b", 3), 3);
+  dos::closeFile(h);
+  EXPECT_EQ(names("NEW*.*"), (Names{"NEW.CSV", "NEW3.TXT"}));
+  EXPECT_EQ(readAll("NEW.CSV"), "a,b");
+  struct stat st;
+  ASSERT_EQ(stat(tree.path("NEW.CSV").c_str(), &st), 0);
+
+  h = dos::createNew("\x95\x5C\x83\x63.CSV");  // 表ツ: created under its UTF-8 name
+  ASSERT_NE(h, dos::kNoHandle);
+  dos::closeFile(h);
+  EXPECT_EQ(stat(tree.path("\xE8\xA1\xA8\xE3\x83\x84.CSV").c_str(), &st), 0);
+}
+
+TEST_F(HostDriveTest, RemoveOnlyRegularFiles) {
+  EXPECT_FALSE(dos::removeFile("LINK.TXT"));
+  EXPECT_FALSE(dos::removeFile("PIPE"));
+  EXPECT_FALSE(dos::removeFile("SUB"));
+  EXPECT_TRUE(dos::removeFile("ZETA.DOC"));
+  EXPECT_EQ(names("Z*.*"), Names{});
+  struct stat st;
+  EXPECT_NE(stat(tree.path("Zeta.DOC").c_str(), &st), 0);
+}
+
+TEST_F(HostDriveTest, ListingIsReadOnceWhileCached) {
+  ASSERT_EQ(names("SUB\\LATE.*"), Names{});
+  tree.file("sub/late.txt", "x");
+  EXPECT_EQ(names("SUB\\LATE.*"), Names{});  // still the listing read before
+  EXPECT_EQ(readAll("SUB\\LATE.TXT"), "<fail>");
+}
+
+TEST_F(HostDriveTest, OldListingsAreDroppedAndEndTheirSearch) {
+  for (int i = 0; i < 80; ++i) tree.dir("d" + std::to_string(i));
+  dos::FindRecord first;
+  ASSERT_TRUE(dos::findFirst("D0\\*.*", 0xFF, &first));
+  for (int i = 1; i < 80; ++i) {
+    dos::FindRecord r;
+    ASSERT_TRUE(dos::findFirst(("D" + std::to_string(i) + "\\*.*").c_str(), 0xFF, &r));
+  }
+  EXPECT_FALSE(dos::findNext(&first));
+}
+
+TEST_F(HostDriveTest, AncestorsStayCachedDuringADeepWalk) {
+  // The outer search stays good while many directories below are listed.
+  for (int i = 0; i < 80; ++i) tree.dir("sub/d" + std::to_string(i));
+  dos::FindRecord outer;
+  ASSERT_TRUE(dos::findFirst("SUB\\*.*", dos::kAttrDirectory, &outer));
+  int seen = 0;
+  do {
+    ++seen;
+    if (!(outer.attribute() & dos::kAttrDirectory)) continue;
+    std::string inner = std::string("SUB\\") + outer.name() + "\\*.*";
+    dos::FindRecord r;
+    EXPECT_TRUE(dos::findFirst(inner.c_str(), 0xFF, &r)) << inner;
+  } while (dos::findNext(&outer));
+  EXPECT_EQ(seen, 2 + 80 + 1);  // ".", "..", the new ones and INNER.DOC
+}
+
+TEST_F(HostDriveTest, DiskServices) {
+  dos::AllocationInfo info{};
+  ASSERT_TRUE(dos::allocationInfo(0, &info));
+  EXPECT_EQ(info.sectorsPerCluster, 8);
+  EXPECT_EQ(info.mediaByte, 0xF8);
+  EXPECT_EQ(info.clusters, 0xFFFF);
+  EXPECT_EQ(info.bytesPerSector, 512);
+  char sector[512];
+  EXPECT_FALSE(dos::absoluteRead(2, 0, sector, sizeof sector));
+}
+
+TEST_F(HostDriveTest, HostPathsSeenFromDos) {
+  char out[80];
+  ASSERT_TRUE(dos::hostPathToDos(tree.path("sub/inner.doc").c_str(), out, sizeof out));
+  EXPECT_STREQ(out, "C:\\SUB\\INNER.DOC");
+  ASSERT_TRUE(dos::hostPathToDos(tree.path("long file name.txt").c_str(), out, sizeof out));
+  EXPECT_STREQ(out, "C:\\LONGFI~1.TXT");
+  EXPECT_FALSE(dos::hostPathToDos("/", out, sizeof out));
+  EXPECT_EQ(dos::makeHostDrive(tree.path("readme.txt").c_str()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "dos/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/short_names.h"
+
+namespace {
+
+struct KeptCase {
+  const char* host;
+  const char* kept;  // nullptr: mangled
+};
+
+// ツ is U+30C4 (E3 83 84), 0x83 0x63 in Shift-JIS: its second byte is "c".
+// 表 is U+8868 (E8 A1 A8), 0x95 0x5C: its second byte is a backslash.
+const KeptCase kKeptCases[] = {
+    {"readme.txt", "README.TXT"},
+    {"Makefile", "MAKEFILE"},
+    {"ABCDEFGH.IJK", "ABCDEFGH.IJK"},
+    {"\xE3\x83\x84.txt", "\x83\x63.TXT"},
+    {"\xE8\xA1\xA8", "\x95\x5C"},
+    {"\xEF\xBD\xB1\xEF\xBD\xB2.doc", "\xB1\xB2.DOC"},  // half-width katakana
+    {"\x83\x63.txt", "\x83\x63.TXT"},                  // Shift-JIS bytes as they are
+    {"\x95\x5C" "a", "\x95\x5C" "A"},
+    {"long file name.txt", nullptr},
+    {"ABCDEFGHI", nullptr},
+    {"a.b.c", nullptr},
+    {".bashrc", nullptr},
+    {"a+b", nullptr},
+    {"back\\slash", nullptr},
+    {"caf\xC3\xA9", nullptr},  // é has no code in code page 932
+    {"\xE3\x83\x84\xE3\x83\x84\xE3\x83\x84\xE3\x83\x84\xE3\x83\x84", nullptr},  // ten bytes
+    {"caf\xE9", nullptr},       // Latin-1: 0xE9 is a lead byte without a trail
+};
+
+TEST(HostNamesTest, KeptNames) {
+  for (const KeptCase& c : kKeptCases) {
+    SCOPED_TRACE(c.host);
+    char out[13];
+    bool kept = dos::keptShortName(c.host, std::string(c.host).size(), out);
+    EXPECT_EQ(kept, c.kept != nullptr);
+    if (kept && c.kept != nullptr) {
+      EXPECT_STREQ(out, c.kept);
+    }
+  }
+}
+
+TEST(HostNamesTest, MangledNames) {
+  struct Case {
+    const char* host;
+    int n;
+    const char* mangled;
+  } cases[] = {
+      {"longfilename.txt", 1, "LONGFI~1.TXT"},
+      {"longfilename.txt", 10, "LONGF~10.TXT"},
+      {"longfilename.txt", 123456, "L~123456.TXT"},
+      {".bashrc", 1, "BASHRC~1"},
+      {"my file+x.tar.gz", 2, "MYFILE~2.GZ"},
+      {"notes.markdown", 1, "NOTES~1.MAR"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE.txt", 1,
+       "\x93\xFA\x96\x7B\x8C\xEA~1.TXT"},  // 日本語の: three pairs fit
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 10, "\x93\xFA\x96\x7B~10.TXT"},
+      {"caf\xC3\xA9 au lait", 1, "CAFAUL~1"},
+      {"\xC3\xA9", 1, "~1"},
+      {"abc\xFF\xFF" "def", 1, "ABCDEF~1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    char out[13];
+    dos::mangledName(c.host, std::string(c.host).size(), c.n, out);
+    EXPECT_STREQ(out, c.mangled);
+  }
+}
+
+std::map<std::string, std::string> assign(const std::vector<std::string>& hostNames) {
+  std::string pool;
+  std::vector<dos::HostNameRef> refs;
+  for (const std::string& name : hostNames) {
+    refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
+    pool += name;
+  }
+  std::vector<dos::ShortName> out(hostNames.size());
+  dos::ShortNamer namer;
+  namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), out.data());
+  std::map<std::string, std::string> names;
+  for (size_t i = 0; i < hostNames.size(); ++i) names[hostNames[i]] = out[i].text;
+  return names;
+}
+
+TEST(HostNamesTest, CollisionsAreResolvedTheSameWayInAnyOrder) {
+  std::vector<std::string> hostNames = {"readme.txt",        "README.TXT",        "Readme.txt",
+                                        "longfilename1.txt", "longfilename2.txt", "LONGFI~1.TXT"};
+  const std::map<std::string, std::string> expected = {
+      {"README.TXT", "README.TXT"},          // exact and first in byte order: kept
+      {"Readme.txt", "README~1.TXT"},
+      {"readme.txt", "README~2.TXT"},
+      {"LONGFI~1.TXT", "LONGFI~1.TXT"},      // a kept name no mangled one may take
+      {"longfilename1.txt", "LONGFI~2.TXT"},
+      {"longfilename2.txt", "LONGFI~3.TXT"},
+  };
+  std::sort(hostNames.begin(), hostNames.end());
+  do {
+    EXPECT_EQ(assign(hostNames), expected);
+  } while (std::next_permutation(hostNames.begin(), hostNames.end()));
+}
+
+TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
+  // Bases "LONGN" and "LONGNA" meet at ~10: "LONGN~10" must not come twice.
+  std::vector<std::string> hostNames;
+  for (int i = 0; i < 12; ++i) hostNames.push_back("longn " + std::to_string(i) + ".c");
+  for (int i = 0; i < 12; ++i) hostNames.push_back("longna " + std::to_string(i) + ".c");
+  for (int i = 0; i < 10000; ++i) hostNames.push_back("a long file name " + std::to_string(i) + ".text");
+  std::map<std::string, std::string> names = assign(hostNames);
+  std::set<std::string> unique;
+  for (const auto& [host, shortName] : names) {
+    EXPECT_TRUE(dos::isValidShortName(shortName.c_str())) << host << " -> " << shortName;
+    EXPECT_TRUE(unique.insert(shortName).second) << shortName;
+  }
+  EXPECT_EQ(names["a long file name 0.text"], "ALONGF~1.TEX");
+}
+
+}  // namespace
