@@ -158,6 +158,7 @@ Encoding chooseEncoding(const char* telvoEncoding, const char* lcAll, const char
 
 void writeBytes(Stream stream, const char* bytes, size_t count) {
   if (!configured) configure();
+  if (count == 0) return;
   OutStream& s = streamOf(stream);
   if (stream == Stream::Err) flushStream(outStream);  // keep a shared screen in order
   convert(s, reinterpret_cast<const uint8_t*>(bytes), count);
