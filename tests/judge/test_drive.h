@@ -2,20 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "dos/drives.h"
-#include "dos/memory_drive.h"
+#include "dos/memory_dos.h"
 
 // Mounts an empty MemoryDrive as the current drive C: and returns it.
 inline dos::MemoryDrive* mountTestDrive() {
   dos::unmountAllDrives();
-  auto drive = std::make_unique<dos::MemoryDrive>();
-  dos::MemoryDrive* raw = drive.get();
-  dos::mountDrive(2, std::move(drive));
+  dos::MemoryDrive* drive = mountMemoryDrive(2);
   dos::setCurrentDrive(2);
-  return raw;
+  return drive;
 }
 
 inline void putU32(std::string* bytes, size_t offset, uint32_t value) {
