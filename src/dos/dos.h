@@ -2,7 +2,8 @@
 //
 //   findFirst / findNext        directory search (4Eh/4Fh) into a 43-byte find record
 //   currentDrive / currentDirectory / setCurrentDirectory   (19h, 47h, 3Bh)
-//   openRead / createNew / readFile / writeFile / seekFile / closeFile / removeFile
+//   openRead / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
+//   removeFile
 //   allocationInfo / absoluteRead   (1Ch, INT 25h)
 //
 // Paths are Shift-JIS DOS paths ("C:\SUB\FILE.TXT", relative ones against the

@@ -96,7 +96,8 @@ void mountDrivesFromEnvironment() {
     }
     mountDrive(letter, std::move(drive), dir);
   }
-  if (std::getenv("TELVO_DRIVE_C") == nullptr && haveCwd) {
+  const char* mappedC = std::getenv("TELVO_DRIVE_C");
+  if ((mappedC == nullptr || *mappedC == 0) && haveCwd) {
     mountDrive(2, makeHostDrive(cwd));
   }
   gCurrentDrive = 2;

@@ -3,14 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/cp932.h"
+
 namespace dos {
 
 namespace {
 
+// Where the last component of a canonical path starts; a 0x5C that is the
+// second byte of a pair is no separator.
+size_t lastComponentAt(const char* path) {
+  size_t at = 0;
+  for (size_t i = 0; path[i] != 0; ++i) {
+    if (isLeadByte(static_cast<unsigned char>(path[i])) && path[i + 1] != 0) {
+      ++i;
+    } else if (path[i] == '\\') {
+      at = i + 1;
+    }
+  }
+  return at;
+}
+
 std::string parentOf(const std::string& path) {
-  size_t cut = path.rfind('\\');
-  if (cut == std::string::npos || cut == 0) return "\\";
-  return path.substr(0, cut);
+  size_t at = lastComponentAt(path.c_str());
+  return at <= 1 ? std::string("\\") : path.substr(0, at - 1);
 }
 
 DirEntry makeEntry(const char* name, uint8_t attribute, uint16_t date, uint16_t time,
@@ -24,10 +39,7 @@ DirEntry makeEntry(const char* name, uint8_t attribute, uint16_t date, uint16_t 
   return e;
 }
 
-const char* lastComponent(const char* path) {
-  const char* cut = std::strrchr(path, '\\');
-  return cut != nullptr ? cut + 1 : path;
-}
+const char* lastComponent(const char* path) { return path + lastComponentAt(path); }
 
 }  // namespace
 

@@ -141,6 +141,17 @@ TEST_F(DosDirectoryTest, SetAndReadBack) {
   EXPECT_EQ(current(0), "");
 }
 
+TEST_F(DosDirectoryTest, SecondByteBackslashIsNoSeparator) {
+  drive->addDirectory("\\\x95\x5C");  // 表
+  drive->addDirectory("\\\x95\x5C\\\x83\x61");  // 表\ヂ: a pair ending in "a"
+  drive->addFile("\\\x95\x5C\\\x83\x61\\F.TXT", "f");
+  EXPECT_TRUE(dos::setCurrentDirectory("\\\x95\x5C\\\x83\x61"));
+  EXPECT_EQ(current(0), "\x95\x5C\\\x83\x61");
+  EXPECT_EQ(find("f.txt", 0xFF), (Names{"F.TXT"}));
+  EXPECT_TRUE(dos::setCurrentDirectory(".."));
+  EXPECT_EQ(current(0), "\x95\x5C");
+}
+
 TEST_F(DosDirectoryTest, FailuresLeaveTheDirectory) {
   ASSERT_TRUE(dos::setCurrentDirectory("\\SUB"));
   const char* bad[] = {"\\NOSUCH", "\\README", "\\..", "..\\..", "\\SUB\\\\", "\\SUB\\*",
