@@ -79,11 +79,12 @@ TEST(SearchSpecTest, JoinPath) {
   }
 }
 
-TEST(SearchSpecTest, JoinPathRefusesPastLimit) {
-  std::string dir = "\\" + std::string(64, 'D') + "\\";  // 66: past any directory text
+TEST(SearchSpecTest, JoinPathLimitIs79) {
+  std::string dir = "\\" + std::string(63, 'D') + "\\";  // 65, the longest directory text
   char out[80];
-  EXPECT_TRUE(joinPath("C:", std::string(66, 'D').c_str(), "", "", out));
-  EXPECT_FALSE(joinPath("C:", dir.c_str(), "ABCDEFGH", ".TXT", out));
+  EXPECT_TRUE(joinPath("C:", dir.c_str(), "ABCDEFGH", ".TXT", out));
+  EXPECT_EQ(std::string(out).size(), 79u);
+  EXPECT_FALSE(joinPath("C:", dir.c_str(), "ABCDEFGHI", ".TXT", out));
   EXPECT_EQ(std::string(out).size(), 79u);
 }
 
