@@ -225,7 +225,8 @@ class HostDrive final : public Drive {
 
   // The canonical DOS directory of a real host directory inside the root.
   bool dosDirOf(const std::string& realDir, std::string* out) {
-    out->assign("\\");
+    out->clear();
+    out->push_back('\\');
     if (realDir == realRoot_) return true;
     std::string prefix = realRoot_ == "/" ? realRoot_ : realRoot_ + "/";
     if (realDir.compare(0, prefix.size(), prefix) != 0) return false;
@@ -326,8 +327,12 @@ class HostDrive final : public Drive {
     std::string hostPath = root_;
     if (dosDir.size() > 1) {
       size_t at = lastComponentAt(dosDir);
-      std::string parentDir = at > 1 ? dosDir.substr(0, at - 1) : std::string("\\");
-      parent = load(parentDir.c_str());
+      char parentDir[kMaxDirText + 2] = "\\";
+      if (at > 1) {
+        std::memcpy(parentDir, dosDir.data(), at - 1);
+        parentDir[at - 1] = '\0';
+      }
+      parent = load(parentDir);
       if (parent == nullptr || parent->depth >= kMaxDepth) return nullptr;
       Listing listing;
       fill(*parent, &listing);

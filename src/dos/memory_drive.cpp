@@ -31,7 +31,8 @@ std::string parentOf(const std::string& path) {
 DirEntry makeEntry(const char* name, uint8_t attribute, uint16_t date, uint16_t time,
                    uint32_t size) {
   DirEntry e{};
-  std::strncpy(e.name, name, sizeof e.name - 1);
+  size_t n = strnlen(name, sizeof e.name - 1);
+  std::memcpy(e.name, name, n);
   e.attribute = attribute;
   e.date = date;
   e.time = time;
