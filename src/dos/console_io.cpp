@@ -90,8 +90,26 @@ void emitSingle(OutStream& s, uint8_t b) {
   emit(s, utf8, len);
 }
 
+// True for a byte that reaches the host as it is.
+bool passesUnchanged(const OutStream& s, uint8_t b) {
+  if (s.terminal && ((b < 0x20 && b != '\n') || b == 0x7F)) return false;
+  return encoding == Encoding::Cp932 || b < 0x80;
+}
+
 void convert(OutStream& s, const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
+    if (s.pendingLead == 0 && passesUnchanged(s, bytes[i])) {
+      // Whole runs at once: a listing is mostly bytes that need nothing.
+      size_t end = i + 1;
+      if (encoding == Encoding::Cp932 && !s.terminal) {
+        end = count;
+      } else {
+        while (end < count && passesUnchanged(s, bytes[end])) ++end;
+      }
+      emit(s, reinterpret_cast<const char*>(bytes + i), end - i);
+      i = end - 1;
+      continue;
+    }
     uint8_t b = bytes[i];
     if (encoding == Encoding::Utf8) {
       if (s.pendingLead != 0) {

@@ -38,7 +38,9 @@ struct DirId {
 
 struct Slot {
   bool used = false;
+  int fd = -1;  // the directory itself: files are opened relative to it
   std::string dosDir;
+  uint32_t hash = 0;
   std::string hostPath;
   std::vector<DirEntry> entries;
   std::vector<HostNameRef> hostNames;  // parallel to entries; empty for "." and ".."
@@ -111,6 +113,11 @@ bool realPath(const char* path, std::string* out) {
 class HostDrive final : public Drive {
  public:
   HostDrive(const char* root, std::string realRoot) : root_(root), realRoot_(std::move(realRoot)) {}
+  ~HostDrive() override {
+    for (Slot& slot : slots_) {
+      if (slot.fd >= 0) close(slot.fd);
+    }
+  }
 
   bool list(const char* dir, Listing* out) override {
     Slot* slot = load(dir);
@@ -133,7 +140,9 @@ class HostDrive final : public Drive {
   bool openFile(const char* dir, int index, FileState* file) override {
     if (!entryPath(dir, index)) return false;
     // Nothing that could block: a FIFO or device opens at once and is refused.
-    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Relative to the directory, so the kernel does not walk the path again.
+    int fd = openat(entryDirFd_, path_.c_str() + entryNameAt_,
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -280,13 +289,25 @@ class HostDrive final : public Drive {
     }
     path_ = slot->hostPath;
     path_ += '/';
+    entryNameAt_ = path_.size();
+    entryDirFd_ = slot->fd >= 0 ? slot->fd : AT_FDCWD;
+    if (slot->fd < 0) entryNameAt_ = 0;
     path_.append(slot->pool, ref.offset, ref.length);
     return true;
   }
 
+  // Every path resolution asks for the chain of ancestors, so the slots are
+  // told apart by a hash before their names are compared.
+  static uint32_t hashOf(const char* dir) {
+    uint32_t h = 2166136261u;
+    for (const char* p = dir; *p != 0; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    return h;
+  }
+
   Slot* find(const char* dir) {
+    uint32_t h = hashOf(dir);
     for (Slot& slot : slots_) {
-      if (slot.used && slot.dosDir == dir) return &slot;
+      if (slot.used && slot.hash == h && slot.dosDir == dir) return &slot;
     }
     return nullptr;
   }
@@ -347,6 +368,7 @@ class HostDrive final : public Drive {
     slot->used = false;
     if (!scanInto(slot, parent, hostPath)) return nullptr;
     slot->dosDir = std::move(dosDir);
+    slot->hash = hashOf(slot->dosDir.c_str());
     slot->hostPath = std::move(hostPath);
     slot->used = true;
     slot->token = nextToken_++;
@@ -371,6 +393,8 @@ class HostDrive final : public Drive {
       close(fd);
       return false;
     }
+    if (slot->fd >= 0) close(slot->fd);
+    slot->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     slot->depth = 0;
     if (parent != nullptr) {
       std::copy(parent->chain, parent->chain + parent->depth, slot->chain);
@@ -448,6 +472,8 @@ class HostDrive final : public Drive {
   ShortNamer namer_;
   std::string pool_;
   std::string path_;
+  size_t entryNameAt_ = 0;  // where the entry's own name begins in path_
+  int entryDirFd_ = AT_FDCWD;
   std::string name_;
 };
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos/cp932.h"
 #include "judge/header_items.h"
+#include "listing/row_buffer.h"
 #include "main/paged_console.h"
 #include "main/texts.h"
 
@@ -40,33 +42,71 @@ const Layout* findLayout(const char* key) {
 
 void writeText(const char* text) { writeOut(text, std::strlen(text)); }
 
-bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// How many bytes of `text` a field of `width` shows: never the first byte of
+// a double-byte character without its second.
+size_t fieldLength(const char* text, size_t width) {
+  size_t n = 0;
+  bool previousStarted = false;
+  while (n < width && text[n] != '\0') {
+    bool starts = !previousStarted && dos::isLeadByte(static_cast<uint8_t>(text[n]));
+    if (starts && n == width - 1) break;
+    previousStarted = starts;
+    ++n;
+  }
+  return n;
+}
+
+void field(RowBuffer* row, const char* text, size_t width) { row->bytes(text, fieldLength(text, width)); }
 
 // The Up-Date column: none, a date stored as plain numbers, or one in BCD
 // (whose hex digits are the date's digits).
-void printUpdateDate(const uint8_t* header) {
+void printUpdateDate(RowBuffer* row, const uint8_t* header) {
   static constexpr uint8_t kNoDate[3] = {0, 0, 0};
   if (compareBytes(header + 21, kNoDate, 3) == 0) {
-    writeText("    -  -    ");
+    row->text("    -  -    ");
   } else if (header[21] >= 0x50 && header[21] <= 0x63) {
-    printOut(" (%02d-%02d-%02d) ", header[21], header[22], header[23]);
+    row->text(" (");
+    row->decimal2(header[21]);
+    row->text("-");
+    row->decimal2(header[22]);
+    row->text("-");
+    row->decimal2(header[23]);
+    row->text(") ");
   } else {
-    printOut("  %02X-%02X-%02X  ", header[21], header[22], header[23]);
+    row->text("  ");
+    row->hex2(header[21]);
+    row->text("-");
+    row->hex2(header[22]);
+    row->text("-");
+    row->hex2(header[23]);
+    row->text("  ");
   }
 }
 
-void printUnifiedColumns(const FileEntry& entry) {
+void printUnifiedColumns(RowBuffer* row, const FileEntry& entry) {
   const uint8_t* header = entry.header;
-  printOut("%-2.2s%8.8s  %-8.8s", entry.sizeVerdict, entry.sizeText, entry.dateText);
-  printUpdateDate(header);
+  row->padded(entry.sizeVerdict, 2, true);
+  row->padded(entry.sizeText, 8, false);
+  row->text("  ");
+  row->padded(entry.dateText, 8, true);
+  printUpdateDate(row, header);
   if (header[28] == 0 && header[29] == 0) {
-    writeText("  .   ");
+    row->text("  .   ");
   } else {
-    printOut("%02X.%02X ", header[29], header[28]);
+    row->hex2(header[29]);
+    row->text(".");
+    row->hex2(header[28]);
+    row->text(" ");
   }
-  printOut(" %02X(%02X)%02X ", header[18], header[19], header[20]);
-  writeText(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
-  printField(entry.title, 15, dos::Stream::Out);
+  row->text(" ");
+  row->hex2(header[18]);
+  row->text("(");
+  row->hex2(header[19]);
+  row->text(")");
+  row->hex2(header[20]);
+  row->text(" ");
+  row->text(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
+  field(row, entry.title, 15);
 }
 
 bool isAtok7ASystem(int kind) { return kind >= 33 && kind <= 35; }
@@ -90,47 +130,63 @@ void printListHeader(const char* key, int header, int ruleKind) {
 }
 
 int printVersionRow(const FileEntry& entry) {
-  printOut("%-8.8s%-4.4s  ", entry.name, entry.ext);
+  RowBuffer row;
+  row.padded(entry.name, 8, true);
+  row.padded(entry.ext, 4, true);
+  row.text("  ");
   if (entry.kind == kKindDirectory) {
-    printOut("%-10.10s  %-8.8s", entry.sizeText, entry.dateText);
+    row.padded(entry.sizeText, 10, true);
+    row.text("  ");
+    row.padded(entry.dateText, 8, true);
   } else if (entry.kind == kKindUnified || entry.kind == kKindUnifiedOld) {
-    printUnifiedColumns(entry);
-  } else if (isAtok7ASystem(entry.kind)) {
-    printOut("%-2.2s%8.8s  %-8.8s  %-8.8s  %-5.5s  %-8.8s  %-.16s", entry.sizeVerdict,
-             entry.sizeText, entry.dateText, entry.upDateText, entry.ver, entry.innerVer,
-             entry.title);
+    printUnifiedColumns(&row, entry);
   } else {
-    printOut("%10.10s  %-8.8s  %-8.8s  %-5.5s  %-8.8s  ", entry.sizeText, entry.dateText,
-             entry.upDateText, entry.ver, entry.innerVer);
-    if (hasFoundTitle(entry.kind)) {
-      printField(entry.title, 15, dos::Stream::Out);
+    if (isAtok7ASystem(entry.kind)) {
+      row.padded(entry.sizeVerdict, 2, true);
+      row.padded(entry.sizeText, 8, false);
     } else {
-      printOut("%-.16s", entry.title);
+      row.padded(entry.sizeText, 10, false);
+    }
+    row.text("  ");
+    row.padded(entry.dateText, 8, true);
+    row.text("  ");
+    row.padded(entry.upDateText, 8, true);
+    row.text("  ");
+    row.padded(entry.ver, 5, true);
+    row.text("  ");
+    row.padded(entry.innerVer, 8, true);
+    row.text("  ");
+    if (hasFoundTitle(entry.kind)) {
+      field(&row, entry.title, 15);
+    } else {
+      row.cut(entry.title, 16);
     }
   }
+  row.flush();
   pagedNewline(1);
   return 1;
 }
 
 int printTitleRow(const FileEntry& entry) {
-  printOut("%-8.8s%-4.4s %8.8s %-8.8s %-5.5s ", entry.name, entry.ext, entry.sizeText,
-           entry.dateText, entry.timeText);
-  writeText(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
-  printField(entry.title, 40, dos::Stream::Out);
+  RowBuffer row;
+  row.padded(entry.name, 8, true);
+  row.padded(entry.ext, 4, true);
+  row.text(" ");
+  row.padded(entry.sizeText, 8, false);
+  row.text(" ");
+  row.padded(entry.dateText, 8, true);
+  row.text(" ");
+  row.padded(entry.timeText, 5, true);
+  row.text(" ");
+  row.text(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
+  field(&row, entry.title, 40);
+  row.flush();
   pagedNewline(1);
   return 1;
 }
 
 void printField(const char* text, size_t width, dos::Stream stream) {
-  // The bytes written are always a prefix of the text: find where it ends.
-  size_t n = 0;
-  bool previousStarted = false;
-  while (n < width && text[n] != '\0') {
-    bool starts = !previousStarted && isLeadByte(static_cast<uint8_t>(text[n]));
-    if (starts && n == width - 1) break;
-    previousStarted = starts;
-    ++n;
-  }
+  size_t n = fieldLength(text, width);
   if (stream == dos::Stream::Out) {
     writeOut(text, n);
   } else {

@@ -45,22 +45,44 @@ void formatSize(char* text, uint32_t size, uint8_t attribute) {
     std::memcpy(text, "<VOL>     ", 11);
   } else {
     // Unsigned, so that every 32-bit size fits the 10 characters.
-    std::snprintf(text, 11, "%lu", static_cast<unsigned long>(size));
+    char digits[10];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + size % 10);
+      size /= 10;
+    } while (size != 0);
+    for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+    text[n] = '\0';
   }
 }
+
+namespace {
+
+// Three values of two digits each (every field of a DOS date or time word
+// stays below 100), joined by `separator`.
+void threeFields(char* text, unsigned a, unsigned b, unsigned c, char separator) {
+  const unsigned values[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    text[i * 3] = static_cast<char>('0' + values[i] / 10);
+    text[i * 3 + 1] = static_cast<char>('0' + values[i] % 10);
+    text[i * 3 + 2] = i < 2 ? separator : '\0';
+  }
+}
+
+}  // namespace
 
 void formatDate(char* text, uint16_t date) {
   unsigned year = ((date >> 9) + 80u) % 100u;
   unsigned month = (date >> 5) & 0x0Fu;
   unsigned day = date & 0x1Fu;
-  std::snprintf(text, 9, "%02u-%02u-%02u", year, month, day);
+  threeFields(text, year, month, day, '-');
 }
 
 void formatTime(char* text, uint16_t time) {
   unsigned hours = time >> 11;
   unsigned minutes = (time >> 5) & 0x3Fu;
   unsigned seconds = (time & 0x1Fu) * 2u;
-  std::snprintf(text, 9, "%02u:%02u:%02u", hours, minutes, seconds);
+  threeFields(text, hours, minutes, seconds, ':');
 }
 
 void formatAttributes(char* text, uint8_t attribute) {
