@@ -377,6 +377,15 @@ class HostDrive final : public Drive {
     return slot;
   }
 
+  // True when the link `name` in `dir` resolves to a place inside the drive.
+  bool insideRoot(const std::string& dir, const char* name) {
+    std::string link = dir + "/" + name;
+    std::string real;
+    if (!realPath(link.c_str(), &real)) return false;
+    return real == realRoot_ || realRoot_ == "/" ||
+           (real.compare(0, realRoot_.size(), realRoot_) == 0 && real[realRoot_.size()] == '/');
+  }
+
   bool inChain(const Slot& slot, const struct stat& st) const {
     for (int i = 0; i < slot.depth; ++i) {
       if (slot.chain[i].dev == st.st_dev && slot.chain[i].ino == st.st_ino) return true;
@@ -413,8 +422,12 @@ class HostDrive final : public Drive {
       if (S_ISLNK(st.st_mode)) {
         struct stat target;
         if (fstatat(fd, name, &target, 0) == 0) {
-          // A link back to a directory on the way here would loop.
-          if (S_ISDIR(target.st_mode) && inChain(*slot, target)) continue;
+          // A link back to a directory on the way here would loop, and one
+          // to a directory outside the drive would walk the host's tree.
+          if (S_ISDIR(target.st_mode) &&
+              (inChain(*slot, target) || !insideRoot(hostPath, name))) {
+            continue;
+          }
           st = target;
         }
       }

@@ -1,6 +1,8 @@
 #include "dos/host_drive.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +125,13 @@ TEST_F(HostDriveTest, DatesInLocalTime) {
 }
 
 TEST_F(HostDriveTest, LinksThatWouldLoopAreLeftOut) {
+  // Links out of the drive would walk the host's own tree.
+  tree.link("escape", "..");
+  tree.link("rootlink", "/");
+  Names root = names("*.*");
+  EXPECT_EQ(std::count(root.begin(), root.end(), "ESCAPE"), 0);
+  EXPECT_EQ(std::count(root.begin(), root.end(), "ROOTLINK"), 0);
+  EXPECT_EQ(std::count(root.begin(), root.end(), "OTHER"), 1);
   EXPECT_EQ(names("SUB\\*.*"), (Names{".", "..", "INNER.DOC"}));
   EXPECT_EQ(names("OTHER\\*.*"), (Names{".", "..", "INNER.DOC"}));
   EXPECT_EQ(readAll("OTHER\\INNER.DOC"), "inner");

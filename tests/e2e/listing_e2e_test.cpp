@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/cp932.h"
+#include "dos/temp_tree.h"
 #include "e2e/telvo_process.h"
 #include "fixtures.h"
 
@@ -48,21 +49,21 @@ void stampDir(const std::string& path) {
 
 // DOC.JXW (current code, update date as plain numbers), OLD.JAW (empty key
 // code, BCD date), README (no maker's file) and an empty SUB.
-void makeDocumentTree(const TempDir& t) {
+void makeDocumentTree(const TempTree& t) {
   fixtures::UnifiedHeader doc;
   doc.upDate[0] = 92, doc.upDate[1] = 5, doc.upDate[2] = 27;
   doc.ver[0] = 0, doc.ver[1] = 0;
-  put(t / "DOC.JXW", fixtures::unifiedFile(doc, "Report", 200));
+  put(t.path("DOC.JXW"), fixtures::unifiedFile(doc, "Report", 200));
   fixtures::UnifiedHeader old;
   std::fill(old.keyCode, old.keyCode + 4, 0);
   old.upDate[0] = 0x93, old.upDate[1] = 0x10, old.upDate[2] = 0x05;
   old.ver[0] = 0x00, old.ver[1] = 0x02;
   old.innerVer[0] = 0x00, old.innerVer[1] = 0x01, old.innerVer[2] = 0x00;
-  put(t / "OLD.JAW", fixtures::unifiedFile(old, "Older", 300));
-  put(t / "README", "0123456789");
-  makeDir(t / "SUB");
-  stampDir(t / "SUB");
-  stampDir(t.path());
+  put(t.path("OLD.JAW"), fixtures::unifiedFile(old, "Older", 300));
+  put(t.path("README"), "0123456789");
+  makeDir(t.path("SUB"));
+  stampDir(t.path("SUB"));
+  stampDir(t.root());
 }
 
 const char kDocRows[] =
@@ -71,15 +72,15 @@ const char kDocRows[] =
     "README                10  93-07-28  ********  *****  ********  non-just-form!!\n"
     "SUB           <DIR>       93-07-28\n";
 
-TelvoRun runOn(const TempDir& t, std::vector<std::string> args) {
+TelvoRun runOn(const TempTree& t, std::vector<std::string> args) {
   TelvoCall call;
   call.args = std::move(args);
-  call.env = {"TELVO_DRIVE_C=" + t.path()};
+  call.env = {"TELVO_DRIVE_C=" + t.root()};
   return runTelvo(call);
 }
 
 TEST(ListingE2E, PlainListingOfTheRoot) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoRun r = runOn(t, {});
   EXPECT_EQ(r.exitCode, 0);
@@ -89,14 +90,14 @@ TEST(ListingE2E, PlainListingOfTheRoot) {
 }
 
 TEST(ListingE2E, TreeWalkIsPreOrderWithDotEntries) {
-  TempDir t;
-  put(t / "ROOT.TXT", "root");
-  makeDir(t / "SUB");
-  makeDir(t / "SUB/EMPTYDIR");
-  put(t / "SUB/INNER.TXT", "inner file");
-  stampDir(t / "SUB/EMPTYDIR");
-  stampDir(t / "SUB");
-  stampDir(t.path());
+  TempTree t;
+  put(t.path("ROOT.TXT"), "root");
+  makeDir(t.path("SUB"));
+  makeDir(t.path("SUB/EMPTYDIR"));
+  put(t.path("SUB/INNER.TXT"), "inner file");
+  stampDir(t.path("SUB/EMPTYDIR"));
+  stampDir(t.path("SUB"));
+  stampDir(t.root());
   TelvoRun r = runOn(t, {"/s"});
   const std::string dirRow = "  <DIR>       93-07-28\n";
   EXPECT_EQ(r.exitCode, 0);
@@ -112,15 +113,15 @@ TEST(ListingE2E, TreeWalkIsPreOrderWithDotEntries) {
 }
 
 TEST(ListingE2E, InstallDirectoriesWalkOnlyTheTable) {
-  TempDir t;
-  put(t / "R.TXT", "r");
-  makeDir(t / "JUST5");
-  put(t / "JUST5/J.TXT", "jj");
-  makeDir(t / "OTHER");
-  put(t / "OTHER/O.TXT", "o");
-  stampDir(t / "JUST5");
-  stampDir(t / "OTHER");
-  stampDir(t.path());
+  TempTree t;
+  put(t.path("R.TXT"), "r");
+  makeDir(t.path("JUST5"));
+  put(t.path("JUST5/J.TXT"), "jj");
+  makeDir(t.path("OTHER"));
+  put(t.path("OTHER/O.TXT"), "o");
+  stampDir(t.path("JUST5"));
+  stampDir(t.path("OTHER"));
+  stampDir(t.root());
   // The directory and pattern given with /H play no part; the drive does.
   TelvoRun r = runOn(t, {"C:\\OTHER\\*.TXT", "/H"});
   const std::string dirRow = "  <DIR>       93-07-28\n";
@@ -136,7 +137,7 @@ TEST(ListingE2E, InstallDirectoriesWalkOnlyTheTable) {
 }
 
 TEST(ListingE2E, TitleLayoutShowsOnlyDocuments) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoRun r = runOn(t, {"/t"});
   EXPECT_EQ(r.exitCode, 0);
@@ -147,7 +148,7 @@ TEST(ListingE2E, TitleLayoutShowsOnlyDocuments) {
 }
 
 TEST(ListingE2E, PatternThatMatchesNothingShowsTheSearchPath) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   // The pattern is shown as typed; only the directory comes back as DOS stores it.
   TelvoRun r = runOn(t, {"*.xyz"});
@@ -156,12 +157,12 @@ TEST(ListingE2E, PatternThatMatchesNothingShowsTheSearchPath) {
 }
 
 TEST(ListingE2E, SubdirectoryPatternIsMatchedWithoutRegardToCase) {
-  TempDir t;
-  makeDir(t / "sub");
-  put(t / "sub/notes.txt", "abc");
-  put(t / "sub/other.dat", "abcd");
-  stampDir(t / "sub");
-  stampDir(t.path());
+  TempTree t;
+  makeDir(t.path("sub"));
+  put(t.path("sub/notes.txt"), "abc");
+  put(t.path("sub/other.dat"), "abcd");
+  stampDir(t.path("sub"));
+  stampDir(t.root());
   TelvoRun r = runOn(t, {"sub\\*.txt"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, std::string(kBanner) + "PATH = C:\\SUB\n\n" + kVersionHeader +
@@ -171,11 +172,11 @@ TEST(ListingE2E, SubdirectoryPatternIsMatchedWithoutRegardToCase) {
 }
 
 TEST(ListingE2E, WorkingDirectoryInsideDriveIsTheCurrentDirectory) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoCall call;
-  call.env = {"TELVO_DRIVE_C=" + t.path()};
-  call.cwd = t / "SUB";
+  call.env = {"TELVO_DRIVE_C=" + t.root()};
+  call.cwd = t.path("SUB");
   TelvoRun r = runTelvo(call);
   const std::string dirRow = "  <DIR>       93-07-28\n";
   EXPECT_EQ(r.exitCode, 0);
@@ -190,7 +191,7 @@ struct ErrorCase {
 };
 
 TEST(ListingE2E, ErrorsPrintMessageUsageAndPrompt) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   const ErrorCase cases[] = {
       {{"/X"}, 1, "パラメータの指定が違います."},
@@ -216,14 +217,14 @@ TEST(ListingE2E, ErrorsPrintMessageUsageAndPrompt) {
 }
 
 TEST(ListingE2E, EmptyRootIsItsOwnError) {
-  TempDir t;
+  TempTree t;
   TelvoRun r = runOn(t, {});
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_EQ(r.err.rfind(sjis("ファイルがありません.") + "\n\n", 0), 0u);
 }
 
 TEST(ListingE2E, HelpShowsUsageWithoutPrompt) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoRun r = runOn(t, {"/?"});
   EXPECT_EQ(r.exitCode, 255);
@@ -239,11 +240,11 @@ TEST(ListingE2E, HelpShowsUsageWithoutPrompt) {
 }
 
 TEST(ListingE2E, PipedAnswersNeverPauseAndClosedInputNeverHangs) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoRun plain = runOn(t, {});
   TelvoCall piped;
-  piped.env = {"TELVO_DRIVE_C=" + t.path()};
+  piped.env = {"TELVO_DRIVE_C=" + t.root()};
   piped.input = "  \x1b y";
   TelvoRun r = runTelvo(piped);
   EXPECT_EQ(r.exitCode, 0);
@@ -258,11 +259,11 @@ TEST(ListingE2E, PipedAnswersNeverPauseAndClosedInputNeverHangs) {
 }
 
 TEST(ListingE2E, SpaceThenEscOnATerminalEndsTheRun) {
-  TempDir t;
-  for (int i = 0; i < 300; ++i) put(t / ("F" + std::to_string(i) + ".TXT"), "x");
-  stampDir(t.path());
+  TempTree t;
+  for (int i = 0; i < 300; ++i) put(t.path(("F" + std::to_string(i)) + ".TXT"), "x");
+  stampDir(t.root());
   TelvoCall call;
-  call.env = {"TELVO_DRIVE_C=" + t.path()};
+  call.env = {"TELVO_DRIVE_C=" + t.root()};
   call.terminalInput = true;
   call.typedFirst = " ";
   call.typeAfter = "PAUSED";
@@ -274,11 +275,11 @@ TEST(ListingE2E, SpaceThenEscOnATerminalEndsTheRun) {
 }
 
 TEST(ListingE2E, SpaceThenOtherKeyResumes) {
-  TempDir t;
+  TempTree t;
   makeDocumentTree(t);
   TelvoRun plain = runOn(t, {});
   TelvoCall call;
-  call.env = {"TELVO_DRIVE_C=" + t.path()};
+  call.env = {"TELVO_DRIVE_C=" + t.root()};
   call.terminalInput = true;
   call.typedFirst = " ";
   call.typeAfter = "PAUSED";
@@ -289,11 +290,11 @@ TEST(ListingE2E, SpaceThenOtherKeyResumes) {
 }
 
 TEST(ListingE2E, UnicodeNamesAreSeenAsShiftJisAndConvertedBack) {
-  TempDir t;
-  put(t / "\xE4\xBA\x88\xE5\xAE\x9A\xE8\xA1\xA8.txt", "schedule");  // UTF-8 name
-  stampDir(t.path());
+  TempTree t;
+  put(t.path("\xE4\xBA\x88\xE5\xAE\x9A\xE8\xA1\xA8.txt"), "schedule");  // UTF-8 name
+  stampDir(t.root());
   TelvoCall call;
-  call.env = {"TELVO_DRIVE_C=" + t.path(), "TELVO_ENCODING=utf-8"};
+  call.env = {"TELVO_DRIVE_C=" + t.root(), "TELVO_ENCODING=utf-8"};
   TelvoRun r = runTelvo(call);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("\xE4\xBA\x88\xE5\xAE\x9A\xE8\xA1\xA8  .TXT           8  93-07-28"),

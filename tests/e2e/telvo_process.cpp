@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -145,19 +144,4 @@ TelvoRun runTelvo(const TelvoCall& call) {
   close(errPipe[0]);
   if (master >= 0) close(master);
   return result;
-}
-
-TempDir::TempDir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/telvo-e2e-XXXXXX";
-  char* made = mkdtemp(base.data());
-  path_ = made ? made : "";
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  // Read-only entries made by tests must not stop the clean-up.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
 }

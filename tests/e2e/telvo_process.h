@@ -27,16 +27,3 @@ struct TelvoCall {
 };
 
 TelvoRun runTelvo(const TelvoCall& call);
-
-// A fresh empty directory under the test temp dir, removed by the caller's
-// TempDir destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
