@@ -41,16 +41,22 @@ bool resolveName(const char* path, ResolvedPath* resolved, char name[13]) {
 
 bool isPlainFile(const DirEntry& e) { return (e.attribute & (kAttrDirectory | kAttrVolume)) == 0; }
 
+// The entry of `path` when it names a file (not a directory or label).
+bool findFile(const char* path, ResolvedPath* resolved, int* index) {
+  char name[13];
+  if (!resolveName(path, resolved, name)) return false;
+  Listing listing;
+  if (!resolved->device->list(resolved->dir, &listing)) return false;
+  *index = findEntry(listing, name);
+  return *index >= 0 && isPlainFile(listing.entries[*index]);
+}
+
 }  // namespace
 
 Handle openRead(const char* path) {
   ResolvedPath resolved;
-  char name[13];
-  if (!resolveName(path, &resolved, name)) return kNoHandle;
-  Listing listing;
-  if (!resolved.device->list(resolved.dir, &listing)) return kNoHandle;
-  int index = findEntry(listing, name);
-  if (index < 0 || !isPlainFile(listing.entries[index])) return kNoHandle;
+  int index;
+  if (!findFile(path, &resolved, &index)) return kNoHandle;
   Handle handle = freeHandle();
   if (handle == kNoHandle) return kNoHandle;
   OpenFile& file = gFiles[handle];
@@ -105,12 +111,8 @@ void closeAllFiles() {
 
 bool removeFile(const char* path) {
   ResolvedPath resolved;
-  char name[13];
-  if (!resolveName(path, &resolved, name)) return false;
-  Listing listing;
-  if (!resolved.device->list(resolved.dir, &listing)) return false;
-  int index = findEntry(listing, name);
-  if (index < 0 || !isPlainFile(listing.entries[index])) return false;
+  int index;
+  if (!findFile(path, &resolved, &index)) return false;
   return resolved.device->removeFile(resolved.dir, index);
 }
 
