@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "judge/header_items.h"
 #include "judge/special_kinds.h"
+#include "versions/version_lookup.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
   if (size >= kUnifiedMinSize && bytes.equals(kKeyCodeOffset, kCurrentCode, 4)) {
     takeUnifiedHeader(entry, bytes, fullPath);
     entry->kind = kKindUnified;
+    lookUpVersion(*entry);
     return;
   }
   if (size >= kUnifiedMinSize &&

@@ -1,11 +1,18 @@
 #include "main/run.h"
 
+#include <cstring>
+
+#include "archive/archive_lister.h"
 #include "dos/console_io.h"
+#include "export/export_file.h"
 #include "main/options.h"
 #include "main/paged_console.h"
 #include "main/texts.h"
+#include "masterdisk/master_disk.h"
 #include "search/search_spec.h"
 #include "search/walker.h"
+#include "versions/version_list.h"
+#include "versions/version_lookup.h"
 
 namespace {
 
@@ -51,7 +58,7 @@ void walk(const SearchSpec& spec, const RunOptions& options, RunCounters* counte
 
 }  // namespace
 
-int runTelvo(int argc, const char* const* argv, [[maybe_unused]] const char* programPath) {
+int runTelvo(int argc, const char* const* argv, const char* programPath) {
   printBanner();
   ParserState state;
   RunOptions options;
@@ -62,10 +69,18 @@ int runTelvo(int argc, const char* const* argv, [[maybe_unused]] const char* pro
     showUsage(result);
     return result == kUsageOnRequest ? 255 : result;
   }
-  // The version list (programPath), the export file and the end-of-run
-  // modules take their places around the walk as they are built.
+  loadVersionList(programPath);
+  const bool exporting = std::strcmp(options.outputSwitch, "/F") == 0;
   RunCounters counters{};
+  if (exporting) exportFile("open", options.outputArg, counters);
   walk(spec, options, &counters);
-  printTotals(spec, options, counters);
+  if (exporting) {
+    exportFile("close", options.outputArg, counters);
+  } else {
+    printTotals(spec, options, counters);
+  }
+  archiveLister("prn");
+  checkMasterDisk(spec.driveNumber);
+  reportUnknownVersions();
   return 0;
 }

@@ -5,7 +5,11 @@
 #include "dos/console_io.h"
 #include "dos/dos.h"
 #include "judge/file_entry.h"
+#include "archive/archive_lister.h"
+#include "export/csv.h"
+#include "export/worksheet.h"
 #include "judge/judge.h"
+#include "listing/dump.h"
 #include "listing/rows.h"
 #include "main/paged_console.h"
 #include "main/texts.h"
@@ -34,11 +38,35 @@ int writeTitleRow(const FileEntry& entry, const HeadBuffer&, const RunOptions&) 
   return printTitleRow(entry);
 }
 
+// The parser has checked the hexadecimal argument (80 to 2048 bytes).
+int dumpLength(const char* hex) {
+  int length = 0;
+  for (const char* p = hex; *p != '\0'; ++p) {
+    char c = *p;
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
+    length = length * 16 + digit;
+    if (length > kHeadBufferSize) return kHeadBufferSize;
+  }
+  return length;
+}
+int writeDumpRows(const FileEntry& entry, const HeadBuffer& head, const RunOptions& options) {
+  return printDumpRows(entry, head, dumpLength(options.outputArg));
+}
+int writeWorksheetRecord(const FileEntry& entry, const HeadBuffer& head, const RunOptions&) {
+  return writeWorksheet(ExportMode::Record, nullptr, &entry, &head);
+}
+int writeCsvRecord(const FileEntry& entry, const HeadBuffer& head, const RunOptions&) {
+  return writeCsv(ExportMode::Record, nullptr, &entry, &head);
+}
+
 constexpr Layout kVersionLayout = {"urav", anyKind, writeVersionRow};
 constexpr Layout kTitleLayout = {"titl", titledKind, writeTitleRow};
-constexpr Layout kDumpLayout = {"dump", fileKind, nullptr};
-constexpr Layout kWorksheetLayout = {nullptr, unifiedKind, nullptr};
-constexpr Layout kCsvLayout = {nullptr, unifiedKind, nullptr};
+constexpr Layout kDumpLayout = {"dump", fileKind, writeDumpRows};
+constexpr Layout kWorksheetLayout = {nullptr, unifiedKind, writeWorksheetRecord};
+constexpr Layout kCsvLayout = {nullptr, unifiedKind, writeCsvRecord};
+
+bool isInstallArchive(int16_t kind) { return kind >= 145 && kind <= 159; }
 
 const Layout& chooseLayout(const RunOptions& options) {
   const char* output = options.outputSwitch;
@@ -116,7 +144,7 @@ void listDirectory(SearchSpec spec, const RunOptions& options, RunCounters* coun
     // Fits: drive 2, directory 65, name 8 and extension 4 make 79.
     joinPath(spec.drivePart, spec.dirPart, entry.name, entry.ext, fullPath);
     judge(&entry, &head, fullPath);
-    // Install archives go to the archive lister here once it exists.
+    if (isInstallArchive(entry.kind)) archiveLister(fullPath);
     if (layout.write != nullptr && layout.qualifies(entry.kind)) {
       if (written == 0 && layout.heading != nullptr) {
         printPathLine("PATH = ", spec.drivePart, spec.dirPart, dos::Stream::Out);

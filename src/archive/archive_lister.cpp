@@ -1,0 +1,3 @@
+#include "archive/archive_lister.h"
+
+void archiveLister(const char*) {}

@@ -1,0 +1,3 @@
+#include "export/worksheet.h"
+
+int writeWorksheet(ExportMode, const char*, const FileEntry*, const HeadBuffer*) { return 0; }

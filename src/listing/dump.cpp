@@ -1,0 +1,3 @@
+#include "listing/dump.h"
+
+int printDumpRows(const FileEntry&, const HeadBuffer&, int) { return 0; }

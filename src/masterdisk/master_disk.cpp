@@ -1,0 +1,3 @@
+#include "masterdisk/master_disk.h"
+
+void checkMasterDisk(int) {}

@@ -1,0 +1,3 @@
+#include "versions/version_list.h"
+
+void loadVersionList(const char*) {}

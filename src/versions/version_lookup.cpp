@@ -1,0 +1,4 @@
+#include "versions/version_lookup.h"
+
+void lookUpVersion(const FileEntry&) {}
+void reportUnknownVersions() {}
