@@ -217,8 +217,9 @@ TEST(ConsoleTerminal, RawWithoutEchoThenRestoredByEndProcess) {
   Pty pty;
   pty.start([] {
     dos::startConsole();
-    dos::writeBytes(Stream::Out, "READY\n", 6);
+    // Polled before READY goes out: once the parent sees it, the key may come.
     bool waiting = dos::keyWaiting();
+    dos::writeBytes(Stream::Out, "READY\n", 6);
     int key = dos::waitKey();
     dos::endProcess(key == 'k' && !waiting ? 0 : 1);
   });
