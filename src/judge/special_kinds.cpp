@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/byte_reader.h"
+#include "dos/cp932.h"
 #include "dos/dos.h"
 #include "judge/header_items.h"
 #include "judge/judge.h"
@@ -34,7 +35,23 @@ struct Subject {
 };
 
 bool is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
-bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+// Names are Shift-JIS: a match never begins on the second byte of a
+// double-byte character, so "ア." (0x83 0x41 0x2E) holds no "A.".
+bool contains(const char* text, const char* part) {
+  size_t n = std::strlen(part);
+  for (const char* p = text; *p != '\0';) {
+    if (std::strncmp(p, part, n) == 0) return true;
+    p += dos::isLeadByte(static_cast<uint8_t>(*p)) && p[1] != '\0' ? 2 : 1;
+  }
+  return false;
+}
+
+// Length of a text in a field of `size` bytes that may lack its end byte.
+size_t boundedLength(const char* text, size_t size) {
+  size_t n = 0;
+  while (n < size && text[n] != '\0') ++n;
+  return n;
+}
 
 // `text` from its character `index` on (counted from 0); empty when shorter.
 const char* from(const char* text, size_t index) {
@@ -116,10 +133,11 @@ struct ControlHead {
 
 bool readControlHead(const Subject& s, ControlHead* control) {
   char path[kFullPathSize];
-  size_t n = strnlen(s.fullPath, kFullPathSize);
+  size_t n = boundedLength(s.fullPath, kFullPathSize);
   if (n < 3 || n >= kFullPathSize) return false;
   std::memcpy(path, s.fullPath, n + 1);
-  std::memcpy(path + n - 3, s.entry->ext[1] == '$' ? "$TL" : "CTL", 3);
+  bool dollar = s.entry->ext[0] == '.' && s.entry->ext[1] == '$';
+  std::memcpy(path + n - 3, dollar ? "$TL" : "CTL", 3);
   dos::Handle handle = dos::openRead(path);
   if (handle == dos::kNoHandle) return false;
   control->length = readUpTo(handle, control->bytes, sizeof control->bytes);
@@ -391,7 +409,7 @@ void judgeSpecialKinds(FileEntry* entry, const HeadBuffer& head, const char* ful
   if (length > sizeof head.bytes) length = sizeof head.bytes;
   Subject s{entry, ByteReader(head.bytes, length), fullPath, {}};
   const char* found = entry->findRecord.name();
-  copyBytes(s.findName, found, strnlen(found, kFindNameSize));
+  copyBytes(s.findName, found, boundedLength(found, kFindNameSize));
   for (auto test : kTests) {
     Verdict v = test(s);
     if (v == Verdict::NotThis) continue;

@@ -219,6 +219,7 @@ TEST_F(SpecialKindsTest, Atok7SystemsFromNameAndHead) {
   add("ATOK7B.DIC", b);
   add("ATOK7XB.DIC", b);
   add("ATOK7.DIC", a);
+  add("ATOK7\x83\x41.DIC", a);  // ends in katakana A, whose second byte is "A"
   add("ATOK7A.SYS", fixtures::atok7Dictionary(AtokSystem::A, "0002AB", "Ver1.23", 1500, 0));
   add("ATOK7ZA.DIC", fixtures::atok7Dictionary(AtokSystem::A, "0003AB", "", 128).substr(0, 30));
   const std::string sysA = "ATOK7A" + kKatakanaSystem;
@@ -239,6 +240,8 @@ TEST_F(SpecialKindsTest, Atok7SystemsFromNameAndHead) {
       {"ATOK7B.DIC", kKindAtok7B, sysB, "OK", " 2.00", "B0001_"},
       {"ATOK7XB.DIC", kKindAtok7B, sysB, "OK", " 2.00", "B0001_"},
       {"ATOK7.DIC", kKindAtok7Unknown, "ATOK7?" + kKatakanaSystem, "  ", "*****", "********"},
+      {"ATOK7\x83\x41.DIC", kKindAtok7Unknown, "ATOK7?" + kKatakanaSystem, "  ", "*****",
+       "********"},
       // Shorter than 2048: the search starts at the file's start.
       {"ATOK7A.SYS", kKindAtok7A, sysA, "no", " 1.23", "0002AB"},
       // The recorded size lies past the 30 bytes read: none recorded.
