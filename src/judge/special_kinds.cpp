@@ -53,7 +53,7 @@ size_t boundedLength(const char* text, size_t size) {
   return n;
 }
 
-// `text` from its character `index` on (counted from 0); empty when shorter.
+// `text` from its byte `index` on (counted from 0); empty when shorter.
 const char* from(const char* text, size_t index) {
   return std::strlen(text) >= index ? text + index : "";
 }
