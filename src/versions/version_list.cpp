@@ -1,3 +1,182 @@
 #include "versions/version_list.h"
 
-void loadVersionList(const char*) {}
+#include <cstring>
+
+#include "dos/byte_reader.h"
+#include "dos/cp932.h"
+#include "dos/dos.h"
+#include "dos/environment.h"
+#include "main/paged_console.h"
+#include "main/texts.h"
+#include "versions/builtin_list.h"
+#include "versions/version_image.h"
+
+namespace {
+
+using namespace versions;
+
+constexpr char kDataName[] = "MORUN.DAT";
+constexpr size_t kHeadBytes = 32;
+constexpr size_t kPathBytes = 160;  // longer than any DOS path, so a cut one never opens
+constexpr size_t kShownHeaderChars = 27;
+
+uint8_t loadBuffer[kMaxImageBytes];
+const uint8_t* image = nullptr;
+TableSpan spans[kTableCount];
+int rowBound = 0;
+
+// Position just past the last path separator among the first `length`
+// bytes of `path`, or 0 when there is none; a 0x5C that ends a double-byte
+// character separates nothing.
+size_t afterLastSeparator(const char* path, size_t length) {
+  size_t after = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (dos::isLeadByte(static_cast<uint8_t>(path[i])) && i + 1 < length) {
+      ++i;
+    } else if (path[i] == '\\') {
+      after = i + 1;
+    }
+  }
+  return after;
+}
+
+// `dir` (dirLength bytes) and the data file's name, with a backslash between
+// them unless dir is empty, ends in one or is a bare drive; false when the
+// path would not fit.
+bool joinDataPath(const char* dir, size_t dirLength, char (&out)[kPathBytes]) {
+  bool separator = dirLength > 0 && afterLastSeparator(dir, dirLength) != dirLength &&
+                   dir[dirLength - 1] != ':';
+  size_t nameAt = dirLength + (separator ? 1 : 0);
+  if (nameAt + sizeof kDataName > sizeof out) return false;
+  std::memcpy(out, dir, dirLength);
+  if (separator) out[dirLength] = '\\';
+  std::memcpy(out + nameAt, kDataName, sizeof kDataName);
+  return true;
+}
+
+dos::Handle openIn(const char* dir, size_t dirLength, char (&path)[kPathBytes]) {
+  return joinDataPath(dir, dirLength, path) ? dos::openRead(path) : dos::kNoHandle;
+}
+
+// The program's own directory first; only when that open fails, the current
+// directory and then each directory of the DOS PATH.
+dos::Handle openDataFile(const char* programPath, char (&path)[kPathBytes]) {
+  size_t after = afterLastSeparator(programPath, std::strlen(programPath));
+  if (after > 0) {
+    dos::Handle handle = openIn(programPath, after, path);
+    if (handle != dos::kNoHandle) return handle;
+  }
+  dos::Handle handle = openIn("", 0, path);
+  const char* entry = dos::pathVariable();
+  while (handle == dos::kNoHandle && *entry != '\0') {
+    const char* end = std::strchr(entry, ';');
+    size_t length = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
+    if (length > 0) handle = openIn(entry, length, path);
+    entry += length;
+    if (*entry == ';') ++entry;
+  }
+  return handle;
+}
+
+// Reads until `count` bytes or the end; the bytes read.
+size_t readUpTo(dos::Handle handle, uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    long n = dos::readFile(handle, buffer + done, count - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool locateCurrent(const uint8_t* candidate, size_t size) {
+  TableSpan found[kTableCount];
+  if (!locateTables(candidate, size, found)) return false;
+  image = candidate;
+  std::memcpy(spans, found, sizeof spans);
+  int keyed = spans[kKeyedModules].count, named = spans[kNamedModules].count;
+  rowBound = keyed > named ? keyed : named;
+  return true;
+}
+
+enum class Verdict { Accepted, Old, Broken };
+
+// The tests of the head and the tail; bytes that the file did not supply
+// fail them.
+Verdict judgeDataFile(const ByteReader& head, const ByteReader& tail, uint32_t size) {
+  const uint8_t* builtIn = builtInVersionImage();
+  bool hasMark = tail.equals(0, kTrailerMark, kTrailerBytes - 1);
+  uint16_t revision = 0, builtInRevision = getU16(builtIn + kRevisionAt);
+  bool newer = head.u16(kRevisionAt, &revision) &&
+               static_cast<int16_t>(revision) > static_cast<int16_t>(builtInRevision);
+  if (head.equals(0, builtIn, kMagicVersionBytes) && newer && hasMark && size <= kMaxImageBytes)
+    return Verdict::Accepted;
+  return head.equals(0, kMagic, sizeof kMagic - 1) && hasMark ? Verdict::Old : Verdict::Broken;
+}
+
+void loadDataFile(dos::Handle handle, const char* path) {
+  dos::FindRecord record;
+  uint32_t size = dos::findFirst(path, dos::kAttrAll, &record) ? record.size() : 0;
+  uint8_t headBytes[kHeadBytes];
+  ByteReader head(headBytes, readUpTo(handle, headBytes, sizeof headBytes));
+  uint8_t tailBytes[kTrailerBytes];
+  size_t tailRead = 0;
+  if (size >= kTrailerBytes && dos::seekFile(handle, size - kTrailerBytes))
+    tailRead = readUpTo(handle, tailBytes, sizeof tailBytes);
+  ByteReader tail(tailBytes, tailRead);
+
+  Verdict verdict = judgeDataFile(head, tail, size);
+  if (verdict == Verdict::Accepted) {
+    std::memset(loadBuffer, 0, sizeof loadBuffer);
+    if (dos::seekFile(handle, 0)) readUpTo(handle, loadBuffer, size);
+    // A directory that points past the loaded bytes would make lookups read
+    // outside the image: such a file counts as broken.
+    if (!locateCurrent(loadBuffer, size)) verdict = Verdict::Broken;
+  }
+  switch (verdict) {
+    case Verdict::Accepted: {
+      char header[kHeaderTextBytes];
+      versionHeaderText(header);
+      printErr(text::kVersionListLoaded, header);
+      break;
+    }
+    case Verdict::Old:
+      printErr(text::kVersionListOld, kDataName);
+      break;
+    case Verdict::Broken:
+      printErr(text::kVersionListBroken, kDataName);
+      break;
+  }
+}
+
+// The built-in list is current from the start, so that nothing reads an
+// unset list.
+[[maybe_unused]] const bool builtInLocated = locateCurrent(builtInVersionImage(), kBuiltInVersionBytes);
+
+}  // namespace
+
+void loadVersionList(const char* programPath) {
+  locateCurrent(builtInVersionImage(), kBuiltInVersionBytes);
+  char path[kPathBytes];
+  dos::Handle handle = openDataFile(programPath, path);
+  if (handle == dos::kNoHandle) return;
+  loadDataFile(handle, path);
+  dos::closeFile(handle);
+}
+
+const uint8_t* versionRecord(int table, int row) {
+  if (table < 0 || table >= kTableCount || row < 0 || row >= spans[table].count) return nullptr;
+  return image + spans[table].at + static_cast<size_t>(row) * kRecordBytes[table];
+}
+
+int versionTableCount(int table) {
+  return table >= 0 && table < kTableCount ? spans[table].count : 0;
+}
+
+int moduleRowBound() { return rowBound; }
+
+void versionHeaderText(char* out) {
+  size_t n = fieldTextLength(image, kShownHeaderChars);
+  std::memcpy(out, image, n);
+  out[n] = '\0';
+}

@@ -3,9 +3,11 @@
 //
 //   lookUpVersion          keeps a copy of the entry when its release is unlisted
 //   reportUnknownVersions  the kept entries in the version layout, and their count
+//   forgetUnknownVersions  drops the copies and the count (tests run many lists)
 #pragma once
 
 #include "judge/file_entry.h"
 
 void lookUpVersion(const FileEntry& entry);
 void reportUnknownVersions();
+void forgetUnknownVersions();

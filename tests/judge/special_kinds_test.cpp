@@ -1,0 +1,596 @@
+#include "judge/special_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dos/console_io.h"
+#include "judge/judge.h"
+#include "judge/test_drive.h"
+#include "listing/rows.h"
+#include "main/paged_console.h"
+#include "search/dir_fields.h"
+#include "special_fixtures.h"
+
+namespace {
+
+using fixtures::AtokSystem;
+using fixtures::FormKind;
+
+const std::string kKatakanaSystem = "\xBC\xBD\xC3\xD1";  // the four half-width katakana
+
+class SpecialKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive = mountTestDrive();
+    std::memset(&head, 0x77, sizeof head);
+    head.length = 0;
+  }
+  void TearDown() override { dos::unmountAllDrives(); }
+
+  void add(const std::string& name, const std::string& content) {
+    drive->addFile(("\\" + name).c_str(), content);
+  }
+
+  // Judges the root's entry `name` as the walker does: find record, the
+  // directory texts, then the judge with the file's full path.
+  FileEntry judged(const std::string& name) {
+    FileEntry entry;
+    std::memset(&entry, '#', sizeof entry);
+    std::string path = "C:\\" + name;
+    EXPECT_TRUE(dos::findFirst(path.c_str(), dos::kAttrAll, &entry.findRecord)) << name;
+    splitDirFields({entry.name, entry.ext, entry.sizeText, entry.dateText, entry.timeText,
+                    entry.attrText},
+                   entry.findRecord);
+    int before = drive->openCalls();
+    judge(&entry, &head, path.c_str());
+    opens = drive->openCalls() - before;
+    return entry;
+  }
+
+  dos::MemoryDrive* drive = nullptr;
+  HeadBuffer head;
+  int opens = 0;
+};
+
+// The judge's defaults, which every field a kind does not set keeps.
+void expectDefaultTexts(const FileEntry& e) {
+  EXPECT_STREQ(e.sizeVerdict, "  ");
+  EXPECT_STREQ(e.upDateText, "********");
+  EXPECT_STREQ(e.ver, "*****");
+  EXPECT_STREQ(e.innerVer, "********");
+}
+
+std::string versionRow(const FileEntry& entry) {
+  dos::useTestConsole("");
+  if (consoleQuiet()) pagedNewline(-1);
+  dos::useTestConsole("");
+  printVersionRow(entry);
+  return dos::testOutput(dos::Stream::Out);
+}
+
+TEST_F(SpecialKindsTest, DocumentTakesItsTitleFromTheControlFile) {
+  std::string longTitle = fixtures::controlFile("V03.01", std::string(60, 'L'));
+  putBytes(&longTitle, 124, "LLLL");  // no end byte within the 128 read
+  std::string shortControl = fixtures::controlFile("V03.01", "Short title").substr(0, 70);
+  add("REPORT.JXW", fixtures::plainFile(300));
+  add("REPORT.CTL", fixtures::controlFile("V03.01", "Quarterly report"));
+  add("OLD.JXW", fixtures::plainFile(300));
+  add("OLD.CTL", fixtures::controlFile("v02.00", "Older mark"));
+  add("NOCTL.JXW", fixtures::plainFile(300));
+  add("BROKEN.JXW", fixtures::plainFile(300));
+  add("BROKEN.CTL", fixtures::controlFile("V03.00", "Never shown"));
+  add("BLANK.JXW", fixtures::plainFile(300));
+  add("BLANK.CTL", fixtures::controlFile("V03.01", ""));
+  add("LONG.JXW", fixtures::plainFile(300));
+  add("LONG.CTL", longTitle);
+  add("CUT.JXW", fixtures::plainFile(300));
+  add("CUT.CTL", shortControl);  // ends 6 bytes into its title
+  add("TINY.JXW", fixtures::plainFile(300));
+  add("TINY.CTL", "V03.0");  // too short for the mark
+  add("MEMO.$XW", fixtures::plainFile(200));
+  add("MEMO.$TL", fixtures::controlFile("v02.00", "Memo"));
+  add("MEMO.CTL", fixtures::controlFile("V03.01", "Not this one"));
+  add("LONE.$XW", fixtures::plainFile(200));
+  add("LONE.CTL", fixtures::controlFile("V03.01", "Not this one"));
+  struct {
+    const char* name;
+    std::string title;
+    int opens;
+  } cases[] = {
+      {"REPORT.JXW", "Quarterly report", 2},
+      {"OLD.JXW", "Older mark", 2},
+      {"NOCTL.JXW", "non CTL-file", 1},
+      {"BROKEN.JXW", "CTL-file error", 2},
+      {"BLANK.JXW", "", 2},
+      {"LONG.JXW", std::string(60, 'L'), 2},
+      {"CUT.JXW", "Short ", 2},
+      {"TINY.JXW", "CTL-file error", 2},
+      {"MEMO.$XW", "Memo", 2},
+      {"LONE.$XW", "non CTL-file", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, kKindDocument);
+    EXPECT_EQ(std::string(e.title), c.title);
+    expectDefaultTexts(e);
+    EXPECT_EQ(opens, c.opens);
+  }
+  // The control file is read into a buffer of its own.
+  EXPECT_EQ(head.length, 200);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head.bytes), 200), fixtures::plainFile(200));
+}
+
+TEST_F(SpecialKindsTest, ControlAttributeAndDrawingFiles) {
+  add("PLAN.CTL", fixtures::controlFile("V03.01", "Plan"));
+  add("PLAN.ATR", fixtures::plainFile(100));
+  add("PLAN.DRW", fixtures::plainFile(100));
+  add("SKETCH.$TL", fixtures::controlFile("v02.00", ""));
+  add("SKETCH.$TR", fixtures::plainFile(100));
+  add("SKETCH.$RW", fixtures::plainFile(100));
+  add("MAP.ATR", fixtures::bflArchive("A.DOC", "x"));  // decided by extension alone
+  add("BAD.CTL", fixtures::controlFile("V03.02", ""));
+  add("BAD.DRW", fixtures::plainFile(100));
+  add("ARC.CTL", fixtures::bflArchive("A.DOC", "x"));
+  add("JS.CTL", fixtures::jsArchive("A.DOC", "x"));
+  add("UT.$TL", fixtures::utArchive("A.DOC", "x"));
+  add("NOTES.CTL", fixtures::plainFile(100));
+  struct {
+    const char* name;
+    int16_t kind;
+    const char* title;
+  } cases[] = {
+      {"PLAN.CTL", kKindControl, "CTL-file"},
+      {"SKETCH.$TL", kKindControl, "CTL-file"},
+      {"PLAN.ATR", kKindControl, "ATR-file"},
+      {"PLAN.DRW", kKindControl, "DRW-file"},
+      {"SKETCH.$TR", kKindControl, "ATR-file"},
+      {"SKETCH.$RW", kKindControl, "DRW-file"},
+      {"MAP.ATR", kKindUnknown, "non-just-form!!"},
+      {"BAD.DRW", kKindUnknown, "non-just-form!!"},
+      {"BAD.CTL", kKindUnknown, "non-just-form!!"},
+      {"ARC.CTL", kKindArchiveBfl, "JS-ARCHIVE"},
+      {"JS.CTL", kKindArchiveJs, "JS-ARCHIVE"},
+      {"UT.$TL", kKindArchiveUt, "JS-ARCHIVE"},
+      {"NOTES.CTL", kKindUnknown, "non-just-form!!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_STREQ(e.title, c.title);
+    expectDefaultTexts(e);
+  }
+}
+
+TEST_F(SpecialKindsTest, DrhTitleLiesWhereTheHeadSays) {
+  std::string noEnd = fixtures::drhFile("V01.", 200, "");
+  putBytes(&noEnd, 200, std::string(56, 'E'));  // runs to the end of the file
+  std::string notNine = fixtures::drhFile("V01.", 0x80, "Title");
+  notNine[0] = '\x08';
+  add("FIGURE.DRH", fixtures::drhFile("V01.", 0x80, "Figure one"));
+  add("PANEL.$RH", fixtures::drhFile("W", 0x60, "Panel"));
+  add("LONG.DRH", fixtures::drhFile("V01.", 0x60, std::string(70, 'T')));
+  add("EMPTY.DRH", fixtures::drhFile("V01.", 0x80, ""));
+  add("OUTSIDE.DRH", fixtures::drhFile("V01.", 0x400, "Far"));
+  add("PAST.DRH", fixtures::drhFile("V01.", 0xFFFF, ""));
+  add("NOEND.DRH", noEnd);
+  add("SHORT.DRH", fixtures::drhFile("V01.", 0x80, "T").substr(0, 30));  // no offset word
+  add("NINE.DRH", notNine);
+  add("V02.DRH", fixtures::drhFile("V02.", 0x80, "Title"));
+  add("FIGURE.DRW", fixtures::drhFile("V01.", 0x80, "Title"));
+  struct {
+    const char* name;
+    int16_t kind;
+    std::string title;
+  } cases[] = {
+      {"FIGURE.DRH", kKindDrh, "Figure one"},
+      {"PANEL.$RH", kKindDrh, "Panel"},
+      {"LONG.DRH", kKindDrh, std::string(60, 'T')},
+      {"EMPTY.DRH", kKindDrh, ""},
+      {"OUTSIDE.DRH", kKindDrh, ""},
+      {"PAST.DRH", kKindDrh, ""},
+      {"NOEND.DRH", kKindDrh, std::string(56, 'E')},
+      {"SHORT.DRH", kKindDrh, ""},
+      {"NINE.DRH", kKindUnknown, "non-just-form!!"},
+      {"V02.DRH", kKindUnknown, "non-just-form!!"},
+      {"FIGURE.DRW", kKindUnknown, "non-just-form!!"},  // no control file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(std::string(e.title), c.title);
+    expectDefaultTexts(e);
+  }
+}
+
+TEST_F(SpecialKindsTest, Atok7SystemsFromNameAndHead) {
+  std::string a = fixtures::atok7Dictionary(AtokSystem::A, "0001\x01\x81", "Ver12.345", 3000);
+  putBytes(&a, 400, "Ver9.99");  // before the search starts at 3000 - 2048
+  std::string b = fixtures::atok7Dictionary(AtokSystem::B, "B0001_", "Ver2.00", 2500);
+  add("ATOK7A.DIC", a);
+  add("XATOK7A.DIC", a);
+  add("XXATOK7A.DIC", a);
+  add("ATOK7DA.DIC", a);  // base name ends in A
+  add("ATOK7AB.DIC", a);
+  add("ATOK7B.DIC", b);
+  add("ATOK7XB.DIC", b);
+  add("ATOK7.DIC", a);
+  add("ATOK7\x83\x41.DIC", a);  // ends in katakana A, whose second byte is "A"
+  add("ATOK7A.SYS", fixtures::atok7Dictionary(AtokSystem::A, "0002AB", "Ver1.23", 1500, 0));
+  add("ATOK7ZA.DIC", fixtures::atok7Dictionary(AtokSystem::A, "0003AB", "", 128).substr(0, 30));
+  const std::string sysA = "ATOK7A" + kKatakanaSystem;
+  const std::string sysB = "ATOK7B" + kKatakanaSystem;
+  struct {
+    const char* name;
+    int16_t kind;
+    std::string title;
+    const char* verdict;
+    const char* ver;
+    const char* innerVer;
+  } cases[] = {
+      {"ATOK7A.DIC", kKindAtok7A, sysA, "OK", "12.34", "0001__"},
+      {"XATOK7A.DIC", kKindAtok7A2, sysA, "OK", "12.34", "0001__"},
+      {"XXATOK7A.DIC", kKindAtok7A3, sysA, "OK", "12.34", "0001__"},
+      {"ATOK7DA.DIC", kKindAtok7A, sysA, "OK", "12.34", "0001__"},
+      {"ATOK7AB.DIC", kKindAtok7A, sysA, "OK", "12.34", "0001__"},
+      {"ATOK7B.DIC", kKindAtok7B, sysB, "OK", " 2.00", "B0001_"},
+      {"ATOK7XB.DIC", kKindAtok7B, sysB, "OK", " 2.00", "B0001_"},
+      {"ATOK7.DIC", kKindAtok7Unknown, "ATOK7?" + kKatakanaSystem, "  ", "*****", "********"},
+      {"ATOK7\x83\x41.DIC", kKindAtok7Unknown, "ATOK7?" + kKatakanaSystem, "  ", "*****",
+       "********"},
+      // Shorter than 2048: the search starts at the file's start.
+      {"ATOK7A.SYS", kKindAtok7A, sysA, "no", " 1.23", "0002AB"},
+      // The recorded size lies past the 30 bytes read: none recorded.
+      {"ATOK7ZA.DIC", kKindAtok7A, sysA, "no", "*****", "0003AB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(std::string(e.title), c.title);
+    EXPECT_STREQ(e.sizeVerdict, c.verdict);
+    EXPECT_STREQ(e.ver, c.ver);
+    EXPECT_STREQ(e.innerVer, c.innerVer);
+    EXPECT_STREQ(e.upDateText, "********");
+  }
+}
+
+TEST_F(SpecialKindsTest, Atok7NameWithoutItsMarkGoesOn) {
+  std::string arc = fixtures::bflArchive("A.DOC", "x");
+  add("ATOK7A.DIC", arc);
+  add("ATOK7A.SYS", fixtures::plainFile(100));
+  FileEntry e = judged("ATOK7A.DIC");
+  EXPECT_EQ(e.kind, kKindArchiveBfl);
+  e = judged("ATOK7A.SYS");
+  EXPECT_EQ(e.kind, kKindUnknown);
+  EXPECT_STREQ(e.title, "non-just-form!!");
+  expectDefaultTexts(e);
+}
+
+TEST_F(SpecialKindsTest, Atok7SizeCheckReadsTheSystemsOwnField) {
+  std::string padded = fixtures::atok7Dictionary(AtokSystem::A, "0001AB", "", 3000, 2000);
+  add("ATOK7A.DIC", padded);
+  std::string dirty = padded;
+  dirty[2999] = '\x1A';
+  add("ATOK7XA.DIC", dirty);
+  // A's size field holds B's offset's value the other way round.
+  std::string swapped = fixtures::atok7Dictionary(AtokSystem::B, "0001AB", "", 3000, 5000);
+  add("ATOK7YA.DIC", swapped);
+  EXPECT_STREQ(judged("ATOK7A.DIC").sizeVerdict, "Nu");
+  EXPECT_STREQ(judged("ATOK7XA.DIC").sizeVerdict, "Er");
+  EXPECT_STREQ(judged("ATOK7YA.DIC").sizeVerdict, "no");  // 36 is empty; 32 is B's
+}
+
+TEST_F(SpecialKindsTest, Atok8SystemsFromNameExtensionAndHead) {
+  std::string a = fixtures::atok8File(AtokSystem::A, "8A01\x7F\x00", "Ver12.345");
+  putBytes(&a, 1000, "Ver0.00");  // before 2048
+  std::string b = fixtures::atok8File(AtokSystem::B, "8B010203", "Ver18.012");
+  putBytes(&b, 5000, "Ver0.00");  // before 8192
+  std::string ex = fixtures::atok8File(AtokSystem::Ex, "EX0100", "Ver10.123");
+  putBytes(&ex, 3000, "Ver0.00");  // before 4096
+  add("ATOK8A.SYS", a);
+  add("ATOK8A.SYD", a);
+  add("XATOK8A.SYS", a);
+  add("ATOK8B.SYS", b);
+  add("ATOK8XB.SYS", b);
+  add("ATOK8EX.SYS", ex);
+  add("ATOK8ZEX.SYS", ex);
+  add("ATOK8.SYS", a);
+  add("ATOK8B.SYD", a);  // the name says B, the head says A
+  add("ATOK8BL.SYS", fixtures::atok8File(AtokSystem::B, "LASTMARK", "", 2023));
+  add("ATOK8BN.SYS", fixtures::atok8File(AtokSystem::B, "NOTFOUND", "", 2024));
+  const std::string system = kKatakanaSystem;
+  struct {
+    const char* name;
+    int16_t kind;
+    std::string title;
+    const char* ver;
+    const char* innerVer;
+  } cases[] = {
+      {"ATOK8A.SYS", kKindAtok8A, "ATOK8A" + system, "12.3", "8A01__"},
+      {"ATOK8A.SYD", kKindAtok8A, "ATOK8A" + system, "12.3", "8A01__"},
+      {"XATOK8A.SYS", kKindAtok8A, "ATOK8A" + system, "12.3", "8A01__"},
+      {"ATOK8B.SYS", kKindAtok8B, "ATOK8B" + system, "18.01", "8B010203"},
+      {"ATOK8XB.SYS", kKindAtok8B, "ATOK8B" + system, "18.01", "8B010203"},
+      {"ATOK8EX.SYS", kKindAtok8Ex, "ATOK8EX" + system, "10.12", "EX0100"},
+      {"ATOK8ZEX.SYS", kKindAtok8Ex, "ATOK8EX" + system, "10.12", "EX0100"},
+      {"ATOK8.SYS", kKindAtok8Unknown, "ATOK8" + system + " ??", "*****", "********"},
+      {"ATOK8B.SYD", kKindAtok8Unknown, "ATOK8" + system + " ??", "*****", "********"},
+      {"ATOK8BL.SYS", kKindAtok8B, "ATOK8B" + system, "*****", "LASTMARK"},
+      {"ATOK8BN.SYS", kKindAtok8B, "ATOK8B" + system, "*****", "********"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(std::string(e.title), c.title);
+    EXPECT_STREQ(e.sizeVerdict, "  ");  // no size check for ATOK8
+    EXPECT_STREQ(e.ver, c.ver);
+    EXPECT_STREQ(e.innerVer, c.innerVer);
+  }
+}
+
+TEST_F(SpecialKindsTest, Atok8NeedsAnExtensionBeginningWithS) {
+  add("ATOK8A.DIC", fixtures::atok8File(AtokSystem::A, "8A0100", "Ver1.00"));
+  FileEntry e = judged("ATOK8A.DIC");
+  EXPECT_EQ(e.kind, kKindUnknown);
+  EXPECT_STREQ(e.title, "non-just-form!!");
+  expectDefaultTexts(e);
+}
+
+TEST_F(SpecialKindsTest, ExecutablesWithAVafName) {
+  std::string longVaf = fixtures::jwExecutable(std::string(70, 'V'));
+  std::string cut = fixtures::jwExecutable("").substr(0, 536);  // the name's byte unread
+  std::string running = fixtures::jwExecutable("").substr(0, 536) + "RUN";
+  add("JW.EXE", fixtures::jwExecutable("JWVAF.VAF"));
+  add("XJW.EXE", fixtures::jwExecutable(""));
+  add("AJW.EXE", longVaf);
+  add("BJW.EXE", cut);
+  add("CJW.EXE", running);
+  add("JWX.EXE", fixtures::jwExecutable("JWVAF.VAF"));
+  add("JW.COM", fixtures::jwExecutable("JWVAF.VAF"));
+  add("DJW.EXE", fixtures::jxwExecutable("JWVAF.VAF"));
+  add("JXW.COM", fixtures::jxwExecutable("JXWVAF.VAF"));
+  add("HANA.COM", fixtures::jxwExecutable(""));
+  add("XHANA.COM", fixtures::jxwExecutable("HANA.VAF"));
+  add("DJXW.COM", fixtures::jxwExecutable("\x83\x65.VAF"));
+  add("JXW.EXE", fixtures::jxwExecutable("JXWVAF.VAF"));
+  add("JXW2.COM", fixtures::jxwExecutable("JXWVAF.VAF"));
+  add("HANA.EXE", fixtures::jwExecutable("JWVAF.VAF"));
+  struct {
+    const char* name;
+    int16_t kind;
+    std::string title;
+  } cases[] = {
+      {"JW.EXE", kKindJwExe, "& VAF(JWVAF.VAF)"},
+      {"XJW.EXE", kKindJwExe, "non VAF"},
+      {"AJW.EXE", kKindJwExe, "& VAF(" + std::string(54, 'V')},
+      {"BJW.EXE", kKindJwExe, "non VAF"},
+      {"CJW.EXE", kKindJwExe, "& VAF(RUN)"},
+      {"JWX.EXE", kKindUnknown, "non-just-form!!"},
+      {"JW.COM", kKindUnknown, "non-just-form!!"},
+      {"DJW.EXE", kKindUnknown, "non-just-form!!"},
+      {"JXW.COM", kKindJxwCom, "& VAF(JXWVAF.VAF)"},
+      {"HANA.COM", kKindJxwCom, "non VAF"},
+      {"XHANA.COM", kKindJxwCom, "& VAF(HANA.VAF)"},
+      {"DJXW.COM", kKindJxwCom, "& VAF(\x83\x65.VAF)"},
+      {"JXW.EXE", kKindUnknown, "non-just-form!!"},
+      {"JXW2.COM", kKindUnknown, "non-just-form!!"},
+      {"HANA.EXE", kKindUnknown, "non-just-form!!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(std::string(e.title), c.title);
+    expectDefaultTexts(e);
+  }
+}
+
+TEST_F(SpecialKindsTest, PrinterDriverKeepsItsIdAsItIs) {
+  std::string noMark = fixtures::printerDriver("V1.00A");
+  noMark[14] = '\0';
+  add("LASER.PRD", fixtures::printerDriver("V1.20L"));
+  add("DOT24.DST", fixtures::printerDriver("V2.0"));
+  add("RAW.PRD", fixtures::printerDriver("V\x81\x40\x01Z9"));
+  add("NOMARK.PRD", noMark);
+  add("SHORT.PRD", fixtures::printerDriver("V1.00A").substr(0, 14));
+  add("LASER.DRV", fixtures::printerDriver("V1.20L"));
+  add("OTHER.PRD", fixtures::printerDriver("W1.20L"));
+  struct {
+    const char* name;
+    int16_t kind;
+    const char* title;
+    const char* innerVer;
+  } cases[] = {
+      {"LASER.PRD", kKindPrinterDriver, "JS-PRDRIVER", "V1.20L"},
+      {"DOT24.DST", kKindPrinterDriver, "JS-PRDRIVER", "V2.0"},
+      {"RAW.PRD", kKindPrinterDriver, "JS-PRDRIVER", "V\x81\x40\x01Z9"},
+      {"NOMARK.PRD", kKindUnknown, "non-just-form!!", "********"},
+      {"SHORT.PRD", kKindUnknown, "non-just-form!!", "********"},
+      {"LASER.DRV", kKindUnknown, "non-just-form!!", "********"},
+      {"OTHER.PRD", kKindUnknown, "non-just-form!!", "********"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_STREQ(e.title, c.title);
+    EXPECT_STREQ(e.innerVer, c.innerVer);
+    EXPECT_STREQ(e.ver, "*****");
+    EXPECT_STREQ(e.sizeVerdict, "  ");
+  }
+}
+
+TEST_F(SpecialKindsTest, ConvertersTakeMarkAndVersion) {
+  add("7TO6.COM", fixtures::converter("7TO6", "V1.00.1", "Ver12.345", 4000));
+  add("X7TO5.COM", fixtures::converter("7TO5", "V1\x01\x82.0\xA2", "Ver1.10", 4000));
+  add("8TO6.COM", fixtures::converter("8TO6", "V2.00.3", "Ver2.00", 4000, 100, 2500));
+  add("7TO6A.COM", fixtures::converter("7TO6", "V1.00.1", "Ver2.00", 4000, 100, 2500));
+  add("7TO6B.COM", fixtures::converter("", "", "Ver1.00", 4000));
+  add("7TO6C.COM", fixtures::converter("7TO6", "ABCDEFG", "", 4000, 2039));
+  add("7TO6D.COM", fixtures::converter("7TO6", "ABCDEFG", "", 4000, 2040));
+  add("7TO6E.COM", fixtures::converter("7TO6", "AB", "", 106, 100));  // file ends after AB
+  add("7TO5F.COM", fixtures::converter("7TO6", "V1.00.1", "", 4000));  // another's mark
+  add("7TO6.EXE", fixtures::converter("7TO6", "V1.00.1", "Ver1.00", 4000));
+  struct {
+    const char* name;
+    int16_t kind;
+    const char* ver;
+    const char* innerVer;
+  } cases[] = {
+      {"7TO6.COM", kKind7to6, "12.3", "V1.00.1"},
+      {"X7TO5.COM", kKind7to5, " 1.10", "V1__.0\xA2"},
+      {"8TO6.COM", kKind8to6, " 2.00", "V2.00.3"},
+      {"7TO6A.COM", kKind7to6, "*****", "V1.00.1"},  // its text lies before size - 2048
+      {"7TO6B.COM", kKind7to6, " 1.00", "********"},
+      {"7TO6C.COM", kKind7to6, "*****", "ABCDE__"},
+      {"7TO6D.COM", kKind7to6, "*****", "********"},
+      {"7TO6E.COM", kKind7to6, "*****", "AB_____"},
+      {"7TO5F.COM", kKind7to5, "*****", "********"},
+      {"7TO6.EXE", kKindUnknown, "*****", "********"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_STREQ(e.title, c.kind == kKindUnknown ? "non-just-form!!" : c.name);
+    EXPECT_STREQ(e.ver, c.ver);
+    EXPECT_STREQ(e.innerVer, c.innerVer);
+    EXPECT_STREQ(e.sizeVerdict, "  ");
+  }
+}
+
+TEST_F(SpecialKindsTest, InstallArchivesByTheirMarks) {
+  std::string late = fixtures::bflArchive("A.DOC", "x");
+  late[15] = '\x01';
+  std::string early = fixtures::bflArchive("A.DOC", "x");
+  early[5] = ' ';
+  std::string jsWithoutMethod = fixtures::jsArchive("A.DOC", "x");
+  putBytes(&jsWithoutMethod, 20, "-lh");
+  std::string utAsJs = fixtures::utArchive("A.DOC", "x");
+  putBytes(&utAsJs, 0, "js096");
+  add("SETUP.BFL", fixtures::bflArchive("README.DOC", "data"));
+  add("DISK1.JSA", fixtures::jsArchive("JXW.COM", "data"));
+  add("DISK2.UTA", fixtures::utArchive("FONT.DAT", "data"));
+  add("LATE.BFL", late);
+  add("EARLY.BFL", early);
+  add("SHORT.BFL", std::string("BFL F\0\0\0\0\0", 10));
+  add("NOJS.JSA", jsWithoutMethod);
+  add("UTJS.UTA", utAsJs);
+  struct {
+    const char* name;
+    int16_t kind;
+    const char* title;
+  } cases[] = {
+      {"SETUP.BFL", kKindArchiveBfl, "JS-ARCHIVE"},
+      {"DISK1.JSA", kKindArchiveJs, "JS-ARCHIVE"},
+      {"DISK2.UTA", kKindArchiveUt, "JS-ARCHIVE"},
+      {"LATE.BFL", kKindUnknown, "non-just-form!!"},
+      {"EARLY.BFL", kKindUnknown, "non-just-form!!"},
+      {"SHORT.BFL", kKindUnknown, "non-just-form!!"},
+      {"NOJS.JSA", kKindUnknown, "non-just-form!!"},
+      {"UTJS.UTA", kKindUnknown, "non-just-form!!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_STREQ(e.title, c.title);
+    expectDefaultTexts(e);
+  }
+}
+
+TEST_F(SpecialKindsTest, JsFormInItsThreeForms) {
+  std::string noCode = fixtures::jsFormExecutable(FormKind::Com);
+  noCode[44] = '\x18';
+  std::string exeAtCom = fixtures::jsFormExecutable(FormKind::Com);
+  putBytes(&exeAtCom, 0, "MZ");
+  std::string sysNotAllOnes = fixtures::jsFormExecutable(FormKind::Sys);
+  sysNotAllOnes[3] = '\xFE';
+  add("FORMC.COM", fixtures::jsFormExecutable(FormKind::Com));
+  add("FORME.EXE", fixtures::jsFormExecutable(FormKind::Exe));
+  add("FORMS.SYS", fixtures::jsFormExecutable(FormKind::Sys));
+  add("FORMS.BIN", fixtures::jsFormExecutable(FormKind::Sys));
+  add("NOCODE.COM", noCode);
+  add("EXEATCOM.EXE", exeAtCom);
+  add("NOTSYS.SYS", sysNotAllOnes);
+  add("SHORTEXE.EXE", fixtures::jsFormExecutable(FormKind::Exe).substr(0, 558));
+  struct {
+    const char* name;
+    int16_t kind;
+    const char* title;
+  } cases[] = {
+      {"FORMC.COM", kKindFormCom, "JS-FORM(com)"},
+      {"FORME.EXE", kKindFormExe, "JS-FORM(exe)"},
+      {"FORMS.SYS", kKindFormSys, "JS-FORM(sys)"},
+      {"FORMS.BIN", kKindFormSys, "JS-FORM(sys)"},
+      {"NOCODE.COM", kKindUnknown, "non-just-form!!"},
+      {"EXEATCOM.EXE", kKindUnknown, "non-just-form!!"},
+      {"NOTSYS.SYS", kKindUnknown, "non-just-form!!"},
+      {"SHORTEXE.EXE", kKindUnknown, "non-just-form!!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_STREQ(e.title, c.title);
+    expectDefaultTexts(e);
+  }
+}
+
+TEST_F(SpecialKindsTest, EarlierTestsDecideFirst) {
+  // A valid control file with the ATOK7 mark, and a document that looks
+  // like an archive: the extension's test wins.
+  std::string control = fixtures::controlFile("V03.01", "");
+  putBytes(&control, 18, "ATOK");
+  add("ATOK7A.CTL", control);
+  add("ARC.JXW", fixtures::bflArchive("A.DOC", "x"));
+  EXPECT_EQ(judged("ATOK7A.CTL").kind, kKindControl);
+  FileEntry doc = judged("ARC.JXW");
+  EXPECT_EQ(doc.kind, kKindDocument);
+  EXPECT_STREQ(doc.title, "non CTL-file");
+}
+
+TEST_F(SpecialKindsTest, UnmatchedFilesKeepTheDefaults) {
+  add("TOOL.EXE", fixtures::plainFile(700));
+  add("NOTES.TXT", fixtures::plainFile(50));
+  add("A", fixtures::plainFile(3));
+  for (const char* name : {"TOOL.EXE", "NOTES.TXT", "A"}) {
+    SCOPED_TRACE(name);
+    FileEntry e = judged(name);
+    EXPECT_EQ(e.kind, kKindUnknown);
+    EXPECT_STREQ(e.title, "non-just-form!!");
+    expectDefaultTexts(e);
+    EXPECT_EQ(opens, 1);
+  }
+}
+
+TEST_F(SpecialKindsTest, VersionRowsShowWhatTheJudgeFound) {
+  add("ATOK7A.DIC", fixtures::atok7Dictionary(AtokSystem::A, "0001AB", "Ver1.23", 3000));
+  add("REPORT.JXW", fixtures::plainFile(300));
+  add("REPORT.CTL", fixtures::controlFile("V03.01", "A title longer than fifteen"));
+  add("7TO6.COM", fixtures::converter("7TO6", "V1.00.1", "Ver1.00", 4000));
+  add("ATOK8EX.SYS", fixtures::atok8File(AtokSystem::Ex, "EX0100", "Ver10.123"));
+  struct {
+    const char* name;
+    std::string row;
+  } cases[] = {
+      {"ATOK7A.DIC", "ATOK7A  .DIC  OK    3000  93-07-28  ********   1.23  0001AB    ATOK7A" +
+                         kKatakanaSystem + "\n"},
+      {"REPORT.JXW", "REPORT  .JXW         300  93-07-28  ********  *****  ********  A title longer \n"},
+      {"7TO6.COM", "7TO6    .COM        4000  93-07-28  ********   1.00  V1.00.1   7TO6.COM\n"},
+      {"ATOK8EX.SYS", "ATOK8EX .SYS        4396  93-07-28  ********  10.12  EX0100    ATOK8EX" +
+                          kKatakanaSystem + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(versionRow(judged(c.name)), c.row);
+  }
+}
+
+}  // namespace
