@@ -96,6 +96,8 @@ struct BrokenCase {
   const char* aDat;  // how many bytes of A.DAT's clusters it delivers; "-": unchecked
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 std::string cut(std::string s, size_t n) { return s.substr(0, n); }
 
 const BrokenCase kCases[] = {

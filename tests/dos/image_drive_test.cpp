@@ -3,7 +3,6 @@
 #include "dos/image_drive.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +86,8 @@ struct Container {
   std::function<std::string(std::string* volume)> build;  // the image; the volume it holds
   dos::AllocationInfo allocation;
 };
+
+void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
 
 std::string pc98TwoHd(std::string* volume) {
   *volume = fixtures::fatVolume(fixtures::pc98TwoHdFormat(false), sampleRoot());
