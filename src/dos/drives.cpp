@@ -12,6 +12,7 @@
 #include "dos/dos.h"
 #include "dos/dos_path.h"
 #include "dos/host_drive.h"
+#include "dos/image_drive.h"
 
 namespace dos {
 
@@ -85,6 +86,9 @@ void mountDrivesFromEnvironment() {
     struct stat st;
     if (stat(target, &st) != 0) continue;  // a drive that cannot be used
     if (S_ISREG(st.st_mode)) {
+      // An image that holds no usable volume leaves the drive unusable.
+      std::unique_ptr<Drive> image = makeImageDrive(target);
+      if (image != nullptr) mountDrive(letter, std::move(image));
       gDrives[letter].imagePath = target;
       continue;
     }

@@ -32,8 +32,9 @@ void setDriveDirectory(int letter, const char* canonicalDir);
 // The disk image that TELVO_DRIVE_<L> named for `letter`, or nullptr.
 const char* diskImagePath(int letter);
 
-// TELVO_DRIVE_A ... TELVO_DRIVE_Z name host directories (or disk images);
-// without TELVO_DRIVE_C, C: is the working directory. The current drive is
+// TELVO_DRIVE_A ... TELVO_DRIVE_Z name host directories or disk image files
+// (read-only drives; an image without a usable volume leaves its drive
+// unusable); without TELVO_DRIVE_C, C: is the working directory. The current drive is
 // C:, its current directory the working directory's place inside it.
 void mountDrivesFromEnvironment();
 

@@ -62,7 +62,7 @@ TEST_F(DrivesTest, MappedCHoldingTheWorkingDirectory) {
   dos::mountDrivesFromEnvironment();
   EXPECT_EQ(current(3), "LONGDI~1\\SUB");
   EXPECT_EQ(current(4), "<fail>");  // maps to nothing usable
-  EXPECT_EQ(current(5), "<fail>");  // a disk image: not served yet
+  EXPECT_EQ(current(5), "<fail>");  // an image without a volume
   EXPECT_STREQ(dos::diskImagePath(4), tree.path("image.img").c_str());
   EXPECT_EQ(current(6), "");        // only C: follows the working directory
 

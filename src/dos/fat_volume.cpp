@@ -1,0 +1,175 @@
+// The layout comes from the BPB when the boot sector has a sound one. Old
+// disks have none: the PC-98 2HD format is told by its size (or a
+// container's geometry) alone, the other standard floppies also by the
+// media byte that the FAT begins with. The first FAT is read once; every
+// link taken from it is checked against the volume's clusters.
+#include "dos/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dos/byte_reader.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint32_t kMaxFat12Clusters = 4084;
+constexpr uint32_t kMaxFat16Clusters = 65524;
+
+struct FloppyFormat {
+  uint64_t diskBytes;
+  bool byMedia;  // false: the size or geometry alone tells it
+  uint32_t sectorsPerTrack;
+  uint32_t heads;
+  FatLayout layout;  // bytes/sector, sectors/cluster, reserved, FATs, sectors/FAT, root, total, media
+};
+
+constexpr FloppyFormat kFloppies[] = {
+    {1261568, false, 8, 2, {1024, 1, 1, 2, 2, 192, 1232, 0xFE}},  // PC-98 2HD
+    {1474560, true, 18, 2, {512, 1, 1, 2, 9, 224, 2880, 0xF0}},
+    {1228800, true, 15, 2, {512, 1, 1, 2, 7, 224, 2400, 0xF9}},
+    {737280, true, 9, 2, {512, 2, 1, 2, 3, 112, 1440, 0xF9}},
+    {655360, true, 8, 2, {512, 2, 1, 2, 2, 112, 1280, 0xFB}},
+    {368640, true, 9, 2, {512, 2, 1, 2, 2, 112, 720, 0xFD}},
+    {327680, true, 8, 2, {512, 2, 1, 2, 1, 112, 640, 0xFF}},
+    {184320, true, 9, 1, {512, 1, 1, 2, 2, 64, 360, 0xFC}},
+    {163840, true, 8, 1, {512, 1, 1, 2, 1, 64, 320, 0xFE}},
+};
+
+bool powerOfTwoIn(uint32_t v, uint32_t lo, uint32_t hi) {
+  return v >= lo && v <= hi && (v & (v - 1)) == 0;
+}
+
+bool layoutFromBpb(const uint8_t* boot, size_t length, FatLayout* out) {
+  ByteReader r(boot, length);
+  uint16_t bps = 0, reserved = 0, root = 0, total16 = 0, spf = 0;
+  uint32_t total32 = 0;
+  if (!r.u16(11, &bps) || !r.u16(14, &reserved) || !r.u16(17, &root) || !r.u16(19, &total16) ||
+      !r.u16(22, &spf) || !r.u32(32, &total32)) {
+    return false;
+  }
+  FatLayout l;
+  l.bytesPerSector = bps;
+  l.sectorsPerCluster = r.byteOr0(13);
+  l.reservedSectors = reserved;
+  l.fatCount = r.byteOr0(16);
+  l.rootEntries = root;
+  l.totalSectors = total16 != 0 ? total16 : total32;
+  l.media = r.byteOr0(21);
+  l.sectorsPerFat = spf;
+  if (!checkLayout(&l)) return false;
+  *out = l;
+  return true;
+}
+
+bool layoutOfFloppy(const DiskImage& disk, FatLayout* out) {
+  const DiskGeometry& g = disk.geometry();
+  for (const FloppyFormat& f : kFloppies) {
+    bool sized = disk.size() == f.diskBytes;
+    bool shaped = g.bytesPerSector == f.layout.bytesPerSector && g.sectorsPerTrack == f.sectorsPerTrack &&
+                  g.heads == f.heads;
+    if (!sized && !shaped) continue;
+    uint8_t media = 0;
+    if (f.byMedia && (!disk.read(static_cast<uint64_t>(f.layout.bytesPerSector) * f.layout.reservedSectors,
+                                 &media, 1) ||
+                      media != f.layout.media)) {
+      continue;
+    }
+    FatLayout l = f.layout;
+    if (!checkLayout(&l)) continue;
+    *out = l;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool checkLayout(FatLayout* l) {
+  if (!powerOfTwoIn(l->bytesPerSector, 128, 4096) || !powerOfTwoIn(l->sectorsPerCluster, 1, 128) ||
+      l->bytesPerSector * l->sectorsPerCluster > 65536 || l->reservedSectors == 0 || l->fatCount == 0 ||
+      l->fatCount > 4 || l->rootEntries == 0 || l->sectorsPerFat == 0 || l->media < 0xF0) {
+    return false;
+  }
+  uint64_t rootSectors = (static_cast<uint64_t>(l->rootEntries) * 32 + l->bytesPerSector - 1) / l->bytesPerSector;
+  uint64_t rootSector = static_cast<uint64_t>(l->reservedSectors) + static_cast<uint64_t>(l->fatCount) * l->sectorsPerFat;
+  uint64_t dataSector = rootSector + rootSectors;
+  if (dataSector >= l->totalSectors) return false;
+  uint64_t clusters = (l->totalSectors - dataSector) / l->sectorsPerCluster;
+  if (clusters == 0 || clusters > kMaxFat16Clusters) return false;
+  bool fat16 = clusters > kMaxFat12Clusters;
+  // The FAT must have an entry for every cluster and the two before them.
+  uint64_t fatBytes = fat16 ? (clusters + 2) * 2 : ((clusters + 2) * 3 + 1) / 2;
+  if (fatBytes > static_cast<uint64_t>(l->sectorsPerFat) * l->bytesPerSector) return false;
+  l->rootSector = static_cast<uint32_t>(rootSector);
+  l->dataSector = static_cast<uint32_t>(dataSector);
+  l->clusters = static_cast<uint32_t>(clusters);
+  l->fat16 = fat16;
+  return true;
+}
+
+VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standardFloppies) {
+  disk_ = disk;
+  start_ = start;
+  uint8_t boot[64];
+  if (!disk->read(start, boot, sizeof boot)) return VolumeError::kUnreadable;
+  if (!layoutFromBpb(boot, sizeof boot, &layout_)) {
+    if (!standardFloppies || start != 0 || !layoutOfFloppy(*disk, &layout_)) return VolumeError::kNoLayout;
+  }
+  const FatLayout& l = layout_;
+  size_t fatBytes = l.fat16 ? (l.clusters + 2) * 2 : ((l.clusters + 2) * 3 + 1) / 2;
+  fat_.assign(fatBytes, 0);
+  if (!read(static_cast<uint64_t>(l.reservedSectors) * l.bytesPerSector, fat_.data(), fat_.size())) {
+    return VolumeError::kUnreadable;
+  }
+  // A volume whose root cannot be read has nothing to show.
+  uint8_t slot[32];
+  if (!read(static_cast<uint64_t>(l.rootSector) * l.bytesPerSector, slot, sizeof slot)) {
+    return VolumeError::kUnreadable;
+  }
+  seen_.assign((l.clusters + 2 + 63) / 64, 0);
+  return VolumeError::kNone;
+}
+
+uint32_t FatVolume::next(uint32_t c) const {
+  if (!isCluster(c)) return 0;
+  uint32_t value;
+  if (layout_.fat16) {
+    size_t at = static_cast<size_t>(c) * 2;
+    if (at + 1 >= fat_.size()) return 0;
+    value = static_cast<uint32_t>(fat_[at] | fat_[at + 1] << 8);
+  } else {
+    size_t at = static_cast<size_t>(c) + c / 2;
+    if (at + 1 >= fat_.size()) return 0;
+    uint32_t pair = static_cast<uint32_t>(fat_[at] | fat_[at + 1] << 8);
+    value = (c & 1) ? pair >> 4 : pair & 0xFFF;
+  }
+  // End marks, bad clusters, free and reserved values alike end the chain.
+  return isCluster(value) ? value : 0;
+}
+
+uint32_t FatVolume::chainLength(uint32_t first, uint32_t limit) {
+  std::fill(seen_.begin(), seen_.end(), 0);
+  uint32_t n = 0;
+  for (uint32_t c = first; n < limit && isCluster(c); c = next(c)) {
+    uint64_t bit = uint64_t{1} << (c % 64);
+    if (seen_[c / 64] & bit) break;
+    seen_[c / 64] |= bit;
+    ++n;
+  }
+  return n;
+}
+
+bool FatVolume::read(uint64_t offset, void* buffer, size_t count) const {
+  uint64_t volumeBytes = static_cast<uint64_t>(layout_.totalSectors) * layout_.bytesPerSector;
+  if (offset > volumeBytes || count > volumeBytes - offset) return false;
+  return disk_->read(start_ + offset, buffer, count);
+}
+
+bool FatVolume::readSector(uint32_t sector, void* buffer, size_t bufferSize) const {
+  if (sector >= layout_.totalSectors || bufferSize < layout_.bytesPerSector) return false;
+  return read(static_cast<uint64_t>(sector) * layout_.bytesPerSector, buffer, layout_.bytesPerSector);
+}
+
+}  // namespace dos

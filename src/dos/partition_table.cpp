@@ -1,0 +1,56 @@
+// PC/AT: four 16-byte entries at 0x1BE of sector 0 (boot signature 0x55AA),
+// the type at +4 and the first sector (LBA, 512 bytes) at +8. PC-98:
+// sixteen 32-byte entries in the 512 bytes from offset 512, the first
+// sector, head and cylinder at +8, +9 and +10. Their addresses need the
+// disk's geometry: an HDI header's, else 8 heads of 17 sectors of 512
+// bytes, which the usual PC-98 hard-disk images have.
+#include "dos/partition_table.h"
+
+#include "dos/byte_reader.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint32_t kPc98Heads = 8;
+constexpr uint32_t kPc98SectorsPerTrack = 17;
+constexpr uint32_t kPc98BytesPerSector = 512;
+
+bool isFatType(uint8_t type) { return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E; }
+
+}  // namespace
+
+int partitionStarts(const DiskImage& disk, uint64_t starts[kMaxPartitions]) {
+  int n = 0;
+  uint8_t sector[512];
+  if (disk.read(0, sector, sizeof sector) && sector[510] == 0x55 && sector[511] == 0xAA) {
+    ByteReader r(sector, sizeof sector);
+    for (int i = 0; i < 4; ++i) {
+      size_t at = 0x1BE + 16 * static_cast<size_t>(i);
+      uint32_t lba = 0;
+      if (isFatType(r.byteOr0(at + 4)) && r.u32(at + 8, &lba) && lba != 0) {
+        starts[n++] = static_cast<uint64_t>(lba) * 512;
+      }
+    }
+  }
+  if (disk.read(512, sector, sizeof sector)) {
+    const DiskGeometry& g = disk.geometry();
+    bool stated = g.bytesPerSector != 0 && g.sectorsPerTrack != 0 && g.heads != 0;
+    uint64_t bps = stated ? g.bytesPerSector : kPc98BytesPerSector;
+    uint64_t spt = stated ? g.sectorsPerTrack : kPc98SectorsPerTrack;
+    uint64_t heads = stated ? g.heads : kPc98Heads;
+    ByteReader r(sector, sizeof sector);
+    for (int i = 0; i < 16; ++i) {
+      size_t at = 32 * static_cast<size_t>(i);
+      if (r.byteOr0(at) == 0 && r.byteOr0(at + 1) == 0) continue;  // an unused entry
+      uint16_t cylinder = 0;
+      r.u16(at + 10, &cylinder);
+      uint64_t s = r.byteOr0(at + 8), h = r.byteOr0(at + 9);
+      uint64_t offset = ((cylinder * heads + h) * spt + s) * bps;
+      if (offset != 0 && offset < disk.size()) starts[n++] = offset;
+    }
+  }
+  return n;
+}
+
+}  // namespace dos

@@ -1,0 +1,216 @@
+// One volume in every container: the same listings, file bytes, allocation
+// information and sectors must come out of each.
+#include "dos/image_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/drives.h"
+#include "image_fixtures.h"
+#include "scoped_env.h"
+#include "temp_tree.h"
+
+namespace {
+
+using fixtures::ImageEntry;
+using Rows = std::vector<std::string>;
+
+std::string pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 1024) % 26);
+  return s;
+}
+
+std::vector<ImageEntry> sampleRoot() {
+  using namespace fixtures;
+  return {
+      imageLabel("TELVO DISK1"),
+      imageFile("README.TXT", "hello", 0x20, 0x1AFC, 0x6000),
+      imageDeleted("OLD.TXT", "gone"),
+      imageLongName("Long name.doc"),
+      imageFile("LONGNA~1.DOC", "long", 0x21, 0x1B21, 0x7C1D),
+      imageFile("HIDDEN.SYS", "h", 0x22),
+      imageFile("IO.SYS", "io", 0x27),
+      imageDirectory("SUB", {imageFile("INNER.DAT", pattern(2500)), imageDirectory("DEEP", {})}, 0x1B00,
+                     0x5000),
+      imageFile("\xE5\x40.TXT", "lead byte 0xE5"),
+      imageFile("EMPTY", ""),
+      imageEndMark(),
+      imageFile("GHOST.TXT", "after the end mark"),
+  };
+}
+
+const Rows kRootRows = {
+    "TELVO DI.SK1 08 0 1AFC 6000", "README.TXT 20 5 1AFC 6000", "LONGNA~1.DOC 21 4 1B21 7C1D",
+    "HIDDEN.SYS 22 1 1AFC 6000",   "IO.SYS 27 2 1AFC 6000",     "SUB 10 0 1B00 5000",
+    "\xE5\x40.TXT 20 14 1AFC 6000", "EMPTY 20 0 1AFC 6000",
+};
+const Rows kSubRows = {
+    ". 10 0 1B00 5000",
+    ".. 10 0 1B00 5000",
+    "INNER.DAT 20 2500 1AFC 6000",
+    "DEEP 10 0 1AFC 6000",
+};
+
+Rows listRows(const char* pattern) {
+  Rows rows;
+  dos::FindRecord r;
+  for (bool ok = dos::findFirst(pattern, 0xFF, &r); ok; ok = dos::findNext(&r)) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%s %02X %u %04X %04X", r.name(), r.attribute(), r.size(), r.date(), r.time());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string readAll(const char* path) {
+  dos::Handle h = dos::openRead(path);
+  if (h == dos::kNoHandle) return "<no open>";
+  std::string out;
+  char buffer[700];  // not a divisor of a cluster: reads cross cluster ends
+  long n;
+  while ((n = dos::readFile(h, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  dos::closeFile(h);
+  return n < 0 ? out + "<error>" : out;
+}
+
+struct Container {
+  const char* name;
+  std::function<std::string(std::string* volume)> build;  // the image; the volume it holds
+  dos::AllocationInfo allocation;
+};
+
+void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
+
+std::string pc98TwoHd(std::string* volume) {
+  *volume = fixtures::fatVolume(fixtures::pc98TwoHdFormat(false), sampleRoot());
+  return *volume;
+}
+
+const Container kContainers[] = {
+    {"Pc98TwoHdRawWithoutBpb", pc98TwoHd, {1, 0xFE, 1221, 1024}},
+    {"Pc98TwoHdFdi",
+     [](std::string* v) { return fixtures::fdiImage(pc98TwoHd(v), 1024, 8, 2); },
+     {1, 0xFE, 1221, 1024}},
+    {"Pc98TwoHdD88",
+     [](std::string* v) { return fixtures::d88Image(pc98TwoHd(v), 1024, 8, 2); },
+     {1, 0xFE, 1221, 1024}},
+    {"PcAt1440WithBpb",
+     [](std::string* v) { return *v = fixtures::fatVolume(fixtures::pcAt1440Format(), sampleRoot()); },
+     {1, 0xF0, 2847, 512}},
+    {"MbrFat16",
+     [](std::string* v) {
+       *v = fixtures::fatVolume(fixtures::fatFormat(512, 1, 512, 4400, 0xF8), sampleRoot());
+       return fixtures::mbrDisk(*v, 63, 0x06);
+     },
+     {1, 0xF8, 4333, 512}},
+    {"Pc98HddSecondPartition",
+     [](std::string* v) {
+       *v = fixtures::fatVolume(fixtures::fatFormat(1024, 1, 128, 1000, 0xF8), sampleRoot());
+       return fixtures::pc98Disk({{1, ""}, {3, *v}});
+     },
+     {1, 0xF8, 991, 1024}},
+    {"Pc98HddInHdiWithItsGeometry",
+     [](std::string* v) {
+       *v = fixtures::fatVolume(fixtures::fatFormat(2048, 2, 64, 600, 0xF8), sampleRoot());
+       return fixtures::fdiImage(fixtures::pc98Disk({{2, *v}}, 4, 33, 512), 512, 33, 4, 0);
+     },
+     {2, 0xF8, 298, 2048}},
+};
+
+class ImageDriveTest : public ::testing::TestWithParam<Container> {
+ protected:
+  void SetUp() override {
+    image_ = GetParam().build(&volume_);
+    ASSERT_FALSE(volume_.empty());
+    std::ofstream(tree_.path("disk"), std::ios::binary) << image_;
+    dos::unmountAllDrives();
+    std::unique_ptr<dos::Drive> drive = dos::makeImageDrive(tree_.path("disk").c_str());
+    ASSERT_NE(drive, nullptr);
+    dos::mountDrive(0, std::move(drive));
+  }
+  void TearDown() override { dos::unmountAllDrives(); }
+
+  TempTree tree_;
+  std::string volume_;
+  std::string image_;
+};
+
+TEST_P(ImageDriveTest, ListsInDirectoryOrder) {
+  EXPECT_EQ(listRows("A:\\*.*"), kRootRows);
+  EXPECT_EQ(listRows("A:\\SUB\\*.*"), kSubRows);
+  EXPECT_EQ(listRows("A:\\SUB\\DEEP\\*.*"), Rows({". 10 0 1AFC 6000", ".. 10 0 1AFC 6000"}));
+  EXPECT_EQ(listRows("A:\\GHOST.TXT"), Rows());
+}
+
+TEST_P(ImageDriveTest, ReadsFilesAlongTheirChains) {
+  EXPECT_EQ(readAll("A:\\SUB\\INNER.DAT"), pattern(2500));
+  EXPECT_EQ(readAll("A:\\README.TXT"), "hello");
+  EXPECT_EQ(readAll("A:\\\xE5\x40.TXT"), "lead byte 0xE5");
+  EXPECT_EQ(readAll("A:\\EMPTY"), "");
+
+  dos::Handle h = dos::openRead("A:\\SUB\\INNER.DAT");
+  ASSERT_NE(h, dos::kNoHandle);
+  char buffer[100];
+  ASSERT_TRUE(dos::seekFile(h, 2100));
+  ASSERT_EQ(dos::readFile(h, buffer, sizeof buffer), 100);
+  EXPECT_EQ(std::string(buffer, 100), pattern(2500).substr(2100, 100));
+  ASSERT_TRUE(dos::seekFile(h, 2500));
+  EXPECT_EQ(dos::readFile(h, buffer, sizeof buffer), 0);
+  dos::closeFile(h);
+}
+
+TEST_P(ImageDriveTest, AllocationInformationAndSectors) {
+  dos::AllocationInfo info{};
+  ASSERT_TRUE(dos::allocationInfo(1, &info));
+  const dos::AllocationInfo& want = GetParam().allocation;
+  EXPECT_EQ(info.sectorsPerCluster, want.sectorsPerCluster);
+  EXPECT_EQ(info.mediaByte, want.mediaByte);
+  EXPECT_EQ(info.clusters, want.clusters);
+  EXPECT_EQ(info.bytesPerSector, want.bytesPerSector);
+
+  size_t bps = info.bytesPerSector, sectors = volume_.size() / bps;
+  std::string sector(bps, '\0');
+  for (size_t s : {size_t{0}, size_t{1}, sectors / 2, sectors - 1}) {
+    ASSERT_TRUE(dos::absoluteRead(0, static_cast<uint32_t>(s), sector.data(), bps)) << s;
+    EXPECT_EQ(sector, volume_.substr(s * bps, bps)) << s;
+  }
+  EXPECT_FALSE(dos::absoluteRead(0, static_cast<uint32_t>(sectors), sector.data(), bps));
+  EXPECT_FALSE(dos::absoluteRead(0, 0, sector.data(), bps - 1));
+}
+
+TEST_P(ImageDriveTest, NeverWritesTheImage) {
+  EXPECT_EQ(dos::createNew("A:\\NEW.TXT"), dos::kNoHandle);
+  EXPECT_FALSE(dos::removeFile("A:\\README.TXT"));
+  std::ifstream in(tree_.path("disk"), std::ios::binary);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_TRUE(now.str() == image_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImageDriveTest, ::testing::ValuesIn(kContainers),
+                         [](const ::testing::TestParamInfo<Container>& info) { return info.param.name; });
+
+TEST(ImageDriveMount, ImageFileMountsThroughTheEnvironment) {
+  TempTree tree;
+  std::ofstream(tree.path("disk.hdm"), std::ios::binary)
+      << fixtures::fatVolume(fixtures::pc98TwoHdFormat(true), sampleRoot());
+  std::ofstream(tree.path("junk.img"), std::ios::binary) << std::string(5000, 'x');
+  ScopedEnv a("TELVO_DRIVE_A", tree.path("disk.hdm").c_str());
+  ScopedEnv b("TELVO_DRIVE_B", tree.path("junk.img").c_str());
+  dos::mountDrivesFromEnvironment();
+  char dir[64];
+  EXPECT_TRUE(dos::currentDirectory(1, dir));
+  EXPECT_EQ(listRows("A:\\*.*"), kRootRows);
+  EXPECT_FALSE(dos::currentDirectory(2, dir));  // B: holds no volume
+  dos::unmountAllDrives();
+}
+
+}  // namespace
