@@ -8,6 +8,7 @@
 #include "export/export_support.h"
 #include "fixtures.h"
 #include "judge/test_drive.h"
+#include "main/texts.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(WorksheetTest, DirColumnWidensToTheLongestDirectory) {
   readWorksheet(*file);
 }
 
-TEST_F(WorksheetTest, RowsStopAtTheLastSignedRow) {
+TEST_F(WorksheetTest, RowsStopAtTheLastSignedRowAndTheCloseSaysSo) {
   fixtures::UnifiedHeader header;
   std::string bytes = fixtures::unifiedFile(header, "T", 200);
   FileEntry entry{};
@@ -159,13 +160,18 @@ TEST_F(WorksheetTest, RowsStopAtTheLastSignedRow) {
   HeadBuffer head{};
   std::memcpy(head.bytes, bytes.data(), bytes.size());
   head.length = static_cast<int>(bytes.size());
-  ASSERT_EQ(writeWorksheet(ExportMode::Open, "TELVO000.WJ2", nullptr, nullptr), 1);
-  for (int i = 0; i < kLastWorksheetRow; ++i)
-    ASSERT_EQ(writeWorksheet(ExportMode::Record, nullptr, &entry, &head), 1) << i;
-  EXPECT_EQ(writeWorksheet(ExportMode::Record, nullptr, &entry, &head), 0);
-  EXPECT_EQ(writeWorksheet(ExportMode::Record, nullptr, &entry, &head), 0);
-  EXPECT_EQ(worksheetRowsLeftOut(), 2);
-  EXPECT_EQ(writeWorksheet(ExportMode::Close, nullptr, nullptr, nullptr), 1);
+  RunCounters counters{};
+  exportFile("open", "WJ2", counters);
+  for (int i = 0; i < kLastWorksheetRow + 2; ++i)
+    counters.unifiedShown += writeWorksheet(ExportMode::Record, nullptr, &entry, &head);
+  EXPECT_EQ(counters.unifiedShown, kLastWorksheetRow);
+  exportFile("close", "WJ2", counters);
+  char written[128], leftOut[256];
+  std::snprintf(written, sizeof written, text::kExportWritten, long{kLastWorksheetRow}, "TELVO000.WJ2");
+  std::snprintf(leftOut, sizeof leftOut, text::kExportRowsLeftOut, 2L, kLastWorksheetRow);
+  std::string err = dos::testOutput(dos::Stream::Err);
+  EXPECT_EQ(err.substr(err.size() - std::strlen(written) - std::strlen(leftOut)), std::string(written) + leftOut);
+
   auto records = readWorksheet(*drive->fileContent("\\TELVO000.WJ2"));
   int lastRow = 0;
   for (const WorksheetRecord& r : records) {
