@@ -1,6 +1,6 @@
 #include "export/export_file.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 #include "dos/console_io.h"
@@ -22,6 +22,19 @@ char exportFileName[13];
 Writer writer = nullptr;
 const RunCounters* runCounters = nullptr;
 
+// "TELVO", the number in three digits, "." and up to three characters of
+// `extension` ("*" for the name search).
+void numberedName(int n, const char* extension, char (&out)[13]) {
+  std::memcpy(out, "TELVO", 5);
+  out[5] = static_cast<char>('0' + n / 100 % 10);
+  out[6] = static_cast<char>('0' + n / 10 % 10);
+  out[7] = static_cast<char>('0' + n % 10);
+  out[8] = '.';
+  size_t length = strnlen(extension, 3);
+  std::memcpy(out + 9, extension, length);
+  out[9 + length] = '\0';
+}
+
 Writer chooseWriter(const char* extension) {
   return std::strncmp(extension, "WJ", 2) == 0 ? writeWorksheet : writeCsv;
 }
@@ -32,7 +45,7 @@ Writer chooseWriter(const char* extension) {
 int freeNumber() {
   for (int n = 0; n < kNames; ++n) {
     char pattern[13];
-    std::snprintf(pattern, sizeof pattern, "TELVO%03d.*", n);
+    numberedName(n, "*", pattern);
     dos::FindRecord record;
     if (!dos::findFirst(pattern, dos::kAttrAll, &record)) return n;
   }
@@ -70,7 +83,7 @@ void open(const char* extension, const RunCounters& counters) {
     printErr("%s", text::kExportOpenFailed);
     dos::endProcess(kOpenFailed);
   }
-  std::snprintf(exportFileName, sizeof exportFileName, "TELVO%03d.%.3s", n, extension);
+  numberedName(n, extension, exportFileName);
   Writer chosen = chooseWriter(extension);
   int opened = chosen(ExportMode::Open, exportFileName, nullptr, nullptr);
   printErr("\x1b[s%-12.12s ", exportFileName);
