@@ -1,3 +1,155 @@
 #include "export/csv.h"
 
-int writeCsv(ExportMode, const char*, const FileEntry*, const HeadBuffer*) { return 0; }
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "export/export_columns.h"
+#include "listing/text_writer.h"
+
+namespace {
+
+constexpr char kSeparator[] = "\",\"";
+
+// One export per run. Records are numbered in 32 bits, so a long walk
+// never shows a wrapped, negative number.
+dos::Handle file = dos::kNoHandle;
+int32_t csvRecordNumber = 0;
+
+// A line put together in a fixed buffer; texts go in cut to their fields,
+// so a line always fits.
+class Line {
+ public:
+  void put(char c) {
+    if (length_ < sizeof bytes_) bytes_[length_++] = c;
+  }
+  void text(const char* s) {
+    for (; *s != '\0'; ++s) put(*s);
+  }
+  // At most `limit` bytes of a text; inside a quoted field its double
+  // quotes are doubled.
+  void text(const char* s, size_t limit, bool inQuotes) {
+    for (size_t i = 0; i < limit && s[i] != '\0'; ++i) {
+      put(s[i]);
+      if (inQuotes && s[i] == '"') put('"');
+    }
+  }
+  template <size_t N>
+  void quoted(const char (&field)[N]) {
+    text(field, N - 1, true);
+  }
+  void decimal(long value) {
+    char digits[12];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) put('-');
+    while (n > 0) put(digits[--n]);
+  }
+  void hex(uint8_t b) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    put(kDigits[b >> 4]);
+    put(kDigits[b & 0x0F]);
+  }
+  void write() {
+    dos::writeFile(file, bytes_, length_);
+    length_ = 0;
+  }
+
+ private:
+  char bytes_[1024];
+  size_t length_ = 0;
+};
+
+int open(const char* fileName) {
+  if (file != dos::kNoHandle || fileName == nullptr) return 0;
+  file = dos::createNew(fileName);
+  if (file == dos::kNoHandle) return 0;
+  csvRecordNumber = 0;
+  Line line;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (c > 0) line.put(',');
+    line.put('"');
+    line.text(kColumnTitles[c]);
+    line.put('"');
+  }
+  line.text("\r\n");
+  line.write();
+  return 1;
+}
+
+int record(const FileEntry& e, const HeadBuffer& h) {
+  if (file == dos::kNoHandle || h.length < 64) return 0;
+  ++csvRecordNumber;
+  Line line;
+  line.decimal(csvRecordNumber);
+  line.text(",\"");
+  line.quoted(e.dir);
+  line.text(kSeparator);
+  line.quoted(e.name);
+  line.text(kSeparator);
+  line.quoted(e.ext);
+  line.text(kSeparator);
+  line.quoted(e.sizeVerdict);
+  line.text("\",");
+  line.text(e.sizeText, sizeof e.sizeText - 1, false);
+  line.put(',');
+  line.decimal(recordedSize(h.bytes));
+  line.text(",\"");
+  line.quoted(e.dateText);
+  line.text(kSeparator);
+  line.quoted(e.timeText);
+  line.text(kSeparator);
+  line.write();
+
+  // The header characters keep a double-byte character whole across the two
+  // fields. The head holds at least the 64 header bytes, so the byte after
+  // each half has been read.
+  const TextTarget target = fileTarget(file, true);
+  const size_t bytesRead = static_cast<size_t>(h.length < kHeadBufferSize ? h.length : kHeadBufferSize);
+  writeTextBytes(nullptr, 0, 0, '\0', target);
+  char held = writeTextBytes(h.bytes, 8, bytesRead - 8, '.', target);
+  line.text(kSeparator);
+  if (held != ' ') line.put(held);
+  line.write();
+  writeTextBytes(h.bytes + 8, 8, bytesRead - 16, '.', target);
+  line.text(kSeparator);
+
+  const HexItem* item = kHexItems;
+  for (const HexItem* end = kHexItems + kHexItemCount; item != end; ++item) {
+    if (item->column == kPasswordColumn) {
+      line.text(maskedPassword(h.bytes));
+    } else {
+      for (int i = 0; i < item->length; ++i) line.hex(h.bytes[item->offset + i]);
+    }
+    line.text(kSeparator);
+  }
+  line.quoted(e.title);
+  line.text("\"\r\n");
+  line.write();
+  return 1;
+}
+
+int close() {
+  if (file != dos::kNoHandle) dos::closeFile(file);
+  file = dos::kNoHandle;
+  return 1;
+}
+
+}  // namespace
+
+int writeCsv(ExportMode mode, const char* fileName, const FileEntry* entry, const HeadBuffer* head) {
+  switch (mode) {
+    case ExportMode::Open:
+      return open(fileName);
+    case ExportMode::Close:
+      return close();
+    case ExportMode::Record:
+      return entry != nullptr && head != nullptr ? record(*entry, *head) : 0;
+  }
+  return 0;
+}

@@ -6,5 +6,9 @@
 
 #include "search/walker.h"
 
-// "open" may end the process with exit code 11; "close" always returns.
+// "open" takes the first name TELVO000 to TELVO999 of which no entry of any
+// extension exists and creates it; when that fails, or no name is free, it
+// ends the process with exit code 11. Once open, an end of the process
+// (Ctrl-C) finishes the file first. `counters` must stay alive until the
+// close. "close" always returns.
 void exportFile(const char* command, const char* extension, const RunCounters& counters);

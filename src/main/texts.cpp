@@ -118,6 +118,8 @@ constexpr const char* kExportInProgress = kSjis<u8"ファイル出力中 !!">.by
 constexpr const char* kExportClosing    = kSjis<u8"\x1b[u\x1b[0Jジャスト統一形式">.bytes;             // (erase) JustSystem unified format
 constexpr const char* kExportNoFiles    = kSjis<u8"ファイルはありません.\n\n">.bytes;                 // ... files: none
 constexpr const char* kExportWritten    = kSjis<u8" %ld ファイルを %s に出力しました.\n\n">.bytes;     // n files were written to ...
+// n more files were not written: the worksheet ends at row m
+constexpr const char* kExportRowsLeftOut = kSjis<u8"残り %ld ファイルは出力していません（ワークシートは %d 行までです）.\n\n">.bytes;
 
 // there are n JustSystem-edition archive files; show the list?
 constexpr const char* kArchiveQuestion = kSjis<u8"\x1b[sジャストシステム版書庫ファイルが %d 個あります. リストを表示しますか？">.bytes;

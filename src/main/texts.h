@@ -56,6 +56,7 @@ extern const char* const kExportInProgress;
 extern const char* const kExportClosing;
 extern const char* const kExportNoFiles;
 extern const char* const kExportWritten;      // %ld files, %s file name
+extern const char* const kExportRowsLeftOut;  // %ld files, %d last row
 
 // The archive lister's question.
 extern const char* const kArchiveQuestion;    // %d archives

@@ -1,0 +1,27 @@
+// The 26 columns that both export writers fill: titles, the header items
+// written as hex, and the masked password.
+//
+//   kColumnTitles / kHexItems   column order, head offsets and lengths
+//   maskedPassword              16 "0" or 16 "*", never the item itself
+//   recordedSize                the signed "I-Size" at head offset 24
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kColumnCount = 26;
+extern const char* const kColumnTitles[kColumnCount];
+
+// Columns 11 to 24: a run of head bytes each, in file order.
+struct HexItem {
+  uint8_t column;
+  uint8_t offset;
+  uint8_t length;
+};
+inline constexpr int kHexItemCount = 14;
+extern const HexItem kHexItems[kHexItemCount];
+inline constexpr int kPasswordColumn = 17;
+
+// The head must hold the 64 header bytes.
+const char* maskedPassword(const uint8_t* head);
+int32_t recordedSize(const uint8_t* head);

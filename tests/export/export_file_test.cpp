@@ -1,0 +1,169 @@
+#include "export/export_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/host_drive.h"
+#include "dos/temp_tree.h"
+#include "export/export_support.h"
+#include "fixtures.h"
+#include "judge/test_drive.h"
+#include "main/texts.h"
+
+namespace {
+
+std::string document() { return fixtures::unifiedFile(fixtures::UnifiedHeader{}, "Report", 200); }
+
+std::string err() { return dos::testOutput(dos::Stream::Err); }
+
+// Tells the death test's parent whether standard error held just the
+// refusal when the child ended.
+void reportRefusalAtExit(int) {
+  fputs(err() == text::kExportOpenFailed ? "refused only\n" : "something else\n", stderr);
+}
+
+class ExportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive = mountTestDrive();
+    drive->addDirectory("\\JUST5");
+    freshConsole();
+  }
+  void TearDown() override { dos::unmountAllDrives(); }
+
+  dos::MemoryDrive* drive = nullptr;
+};
+
+struct Taken {
+  const char* what;
+  std::vector<const char*> files;
+  std::vector<const char*> dirs;
+  const char* extension;
+  const char* expected;
+};
+
+TEST_F(ExportFileTest, TakesTheLowestNumberWithoutAnyEntry) {
+  const Taken cases[] = {
+      {"nothing taken", {}, {}, "WJ2", "\\TELVO000.WJ2"},
+      {"other extension", {"\\TELVO000.TXT"}, {}, "WJ2", "\\TELVO001.WJ2"},
+      {"directory", {}, {"\\TELVO000"}, "WJ2", "\\TELVO001.WJ2"},
+      {"gap", {"\\TELVO000.WJ2", "\\TELVO002.WJ2"}, {}, "WJ2", "\\TELVO001.WJ2"},
+      {"CSV", {"\\TELVO000"}, {}, "K3", "\\TELVO001.K3"},
+  };
+  for (const Taken& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive = mountTestDrive();
+    drive->addDirectory("\\JUST5");
+    drive->addFile("\\JUST5\\DOC.JXW", document());
+    for (const char* f : c.files) drive->addFile(f, "keep", 0x1AFC, 0x6000, dos::kAttrHidden | dos::kAttrSystem);
+    for (const char* d : c.dirs) drive->addDirectory(d);
+    exportWalk(c.extension, "C:\\JUST5\\*.*");
+    const std::string* file = drive->fileContent(c.expected);
+    ASSERT_NE(file, nullptr);
+    EXPECT_GT(file->size(), 100u);
+    for (const char* f : c.files) EXPECT_EQ(*drive->fileContent(f), "keep");
+  }
+}
+
+TEST_F(ExportFileTest, VolumeLabelCountsAsTaken) {
+  drive->addVolumeLabel("TELVO000");
+  drive->addFile("\\JUST5\\DOC.JXW", document());
+  exportWalk("WJ2", "C:\\JUST5\\*.*");
+  EXPECT_NE(drive->fileContent("\\TELVO001.WJ2"), nullptr);
+}
+
+TEST_F(ExportFileTest, FileGoesToTheCurrentDirectoryWithProgressAndCount) {
+  drive->addDirectory("\\WORK");
+  ASSERT_TRUE(dos::setCurrentDirectory("\\WORK"));
+  drive->addFile("\\JUST5\\A.JXW", document());
+  drive->addFile("\\JUST5\\B.JXW", document());
+  RunCounters counters{};
+  exportFile("open", "WJ2", counters);
+  EXPECT_TRUE(consoleQuiet());
+  EXPECT_EQ(err(), std::string("\x1b[sTELVO000.WJ2 ") + text::kExportInProgress);
+  counters.unifiedShown = 2;
+  exportFile("close", "WJ2", counters);
+  EXPECT_FALSE(consoleQuiet());
+  char written[128];
+  std::snprintf(written, sizeof written, text::kExportWritten, 2L, "TELVO000.WJ2");
+  EXPECT_EQ(err(), std::string("\x1b[sTELVO000.WJ2 ") + text::kExportInProgress + text::kExportClosing + written);
+  EXPECT_NE(drive->fileContent("\\WORK\\TELVO000.WJ2"), nullptr);
+  EXPECT_EQ(drive->fileContent("\\TELVO000.WJ2"), nullptr);
+}
+
+TEST_F(ExportFileTest, ExportWithoutRecordsLeavesNoFile) {
+  drive->addFile("\\JUST5\\NOTE.TXT", "plain");
+  for (const char* extension : {"WJ2", "K3"}) {
+    freshConsole();
+    RunCounters counters = exportWalk(extension, "C:\\JUST5\\*.*");
+    EXPECT_EQ(counters.unifiedShown, 0);
+    char name[16];
+    std::snprintf(name, sizeof name, "\\TELVO000.%s", extension);
+    EXPECT_EQ(drive->fileContent(name), nullptr) << extension;
+    std::string e = err();
+    EXPECT_EQ(e.substr(e.size() - std::strlen(text::kExportNoFiles) - std::strlen(text::kExportClosing)),
+              std::string(text::kExportClosing) + text::kExportNoFiles);
+  }
+}
+
+TEST_F(ExportFileTest, AllNamesTakenRefusesWithElevenAndTouchesNothing) {
+  for (int n = 0; n < 1000; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "\\TELVO%03d.%s", n, n % 2 ? "WJ2" : "X");
+    drive->addFile(name, "keep");
+  }
+  dos::setExitHook(reportRefusalAtExit);
+  EXPECT_EXIT(
+      {
+        RunCounters counters{};
+        exportFile("open", "WJ2", counters);
+      },
+      ::testing::ExitedWithCode(11), "refused only");
+  dos::setExitHook(nullptr);
+  EXPECT_EQ(*drive->fileContent("\\TELVO999.WJ2"), "keep");
+}
+
+// Ctrl-C while the export runs: the process ends with 10, and the file on
+// the disk is complete, records, EOF and width patch included.
+TEST(ExportInterrupted, CtrlCFinishesTheFileFirst) {
+  TempTree t;
+  t.dir("JUST5");
+  t.file("JUST5/A.JXW", document());
+  t.file("JUST5/B.JXW", document());
+  EXPECT_EXIT(
+      {
+        dos::unmountAllDrives();
+        dos::mountDrive(2, dos::makeHostDrive(t.root().c_str()));
+        dos::setCurrentDrive(2);
+        freshConsole();
+        RunOptions options{};
+        std::snprintf(options.outputSwitch, sizeof options.outputSwitch, "/F");
+        std::snprintf(options.outputArg, sizeof options.outputArg, "WJ2");
+        SearchSpec spec{};
+        resolveSearchSpec(&spec, "C:\\JUST5\\*.*");
+        RunCounters counters{};
+        exportFile("open", "WJ2", counters);
+        listDirectory(spec, options, &counters);
+        dos::useTestConsole("", "\x03");
+        pagedNewline(0);
+      },
+      ::testing::ExitedWithCode(10), "");
+  std::ifstream in(t.path("TELVO000.WJ2"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string file = bytes.str();
+  auto records = readWorksheet(file);
+  EXPECT_EQ(records.size(), 1u + 26 + 26 + 2 * 26 + 1);
+  ASSERT_GT(file.size(), 19u);
+  EXPECT_EQ(static_cast<uint8_t>(file[19]), 10);
+}
+
+}  // namespace
