@@ -260,7 +260,9 @@ TEST(ListingE2E, PipedAnswersNeverPauseAndClosedInputNeverHangs) {
 
 TEST(ListingE2E, SpaceThenEscOnATerminalEndsTheRun) {
   TempTree t;
-  for (int i = 0; i < 300; ++i) put(t.path(("F" + std::to_string(i)) + ".TXT"), "x");
+  // The space is typed before the start, but the terminal hands it on a
+  // moment later: the listing must outlast that moment on a loaded machine.
+  for (int i = 0; i < 3000; ++i) put(t.path(("F" + std::to_string(i)) + ".TXT"), "x");
   stampDir(t.root());
   TelvoCall call;
   call.env = {"TELVO_DRIVE_C=" + t.root()};
