@@ -93,7 +93,7 @@ for files in $sizes; do
   printf '  %-16s %10s %16s %12s\n' "telvo /S /T" "$(ms "$m_T")" "$(ratio "$m_T" "$m_min")" "$rss_T"
   printf '  %-16s %10s %16s %12s\n' "telvo /S /D" "$(ms "$m_D")" "$(ratio "$m_D" "$m_min")" "$rss_D"
   printf '  %-16s %10s %16s %12s\n' "file -b" "$(ms "$m_file")" "$(ratio "$m_file" "$m_min")" "-"
-  echo "  telvo /S / file -b: $(ratio "$m_S" "$m_file")"
+  echo "  telvo /S / file -b: $(awk -v a="$m_S" -v b="$m_file" 'BEGIN { printf "%.4f", a / b }') (file -b takes $(ratio "$m_file" "$m_S") times as long)"
   echo "$files $rss_S" >>"$work/rss_by_size"
 done
 
