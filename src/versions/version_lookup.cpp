@@ -15,6 +15,14 @@ namespace {
 using namespace versions;
 
 constexpr int kKeptCopies = 32;
+
+// The kinds that the judge gives the files of the listed families.
+constexpr int kAtok7First = 33, kAtok7Last = 35;
+constexpr int kAtok8First = 49, kAtok8Last = 51;
+constexpr int kConv7to6Kind = 113, kConv7to5Kind = 114, kConv8to6Kind = 129;
+
+// Header items: U-Date, the second byte of Ver., Date-2 and Time-2.
+constexpr size_t kUpDateAt = 21, kVerSecondAt = 29, kDate2At = 54, kTime2At = 57;
 constexpr size_t kFindNameBytes = sizeof(dos::FindRecord) - 30;
 
 FileEntry unknownEntries[kKeptCopies];
@@ -59,8 +67,8 @@ bool hasOwnKeyedRow(const FileEntry& entry) {
 }
 
 bool marksInclude(const uint8_t* keyedRow, const FileEntry& entry) {
-  const uint8_t mark[kMarkBytes] = {entry.header[21], entry.header[22], entry.header[23],
-                                    entry.header[29]};
+  const uint8_t mark[kMarkBytes] = {entry.header[kUpDateAt], entry.header[kUpDateAt + 1],
+                                    entry.header[kUpDateAt + 2], entry.header[kVerSecondAt]};
   for (int i = 0; i < keyedRow[kMarkCountAt]; ++i) {
     const uint8_t* listed = versionRecord(kReleaseMarks, keyedRow[kFirstMarkAt] + i);
     if (listed != nullptr && compareBytes(listed, mark, kMarkBytes) == 0) return true;
@@ -91,8 +99,8 @@ bool moduleListed(const FileEntry& entry, const Texts& t) {
 
 bool installDiskListed(const FileEntry& entry, uint16_t disk) {
   for (int row = 0; const uint8_t* listed = versionRecord(kInstallDisks, row); ++row) {
-    if (getU16(listed) == disk && compareBytes(listed + kDiskDateAt, entry.header + 54, 3) == 0 &&
-        compareBytes(listed + kDiskTimeAt, entry.header + 57, 3) == 0)
+    if (getU16(listed) == disk && compareBytes(listed + kDiskDateAt, entry.header + kDate2At, 3) == 0 &&
+        compareBytes(listed + kDiskTimeAt, entry.header + kTime2At, 3) == 0)
       return true;
   }
   return false;
@@ -166,14 +174,15 @@ void lookUpVersion(const FileEntry& entry) {
     for (size_t i = 1; i < sizeof entry.ext && isDigit(entry.ext[i]); ++i)
       disk = static_cast<uint16_t>(disk * 10 + (entry.ext[i] - '0'));
     if (!installDiskListed(entry, disk)) record(entry);
-  } else if (kind >= 33 && kind <= 35) {
+  } else if (kind >= kAtok7First && kind <= kAtok7Last) {
+    // The kind tells where the 7 of "ATOK7" stands; the suffix follows it.
     if (std::strstr(t.findName, "A.S") != nullptr &&
         !atokListed(kAtok7Files, entry, t, static_cast<size_t>(kind - 28)))
       record(entry);
-  } else if (kind >= 49 && kind <= 51) {
+  } else if (kind >= kAtok8First && kind <= kAtok8Last) {
     if (!atokListed(kAtok8Files, entry, t, 5)) record(entry);
-  } else if (kind == 113 || kind == 114 || kind == 129) {
-    const int table = kind == 113 ? kConv7to6 : kind == 114 ? kConv7to5 : kConv8to6;
+  } else if (kind == kConv7to6Kind || kind == kConv7to5Kind || kind == kConv8to6Kind) {
+    const int table = kind == kConv7to6Kind ? kConv7to6 : kind == kConv7to5Kind ? kConv7to5 : kConv8to6;
     if (!converterListed(table, entry, t)) record(entry);
   } else if (kind == kKindUnknown) {
     lookUpProgram(entry, t);

@@ -55,7 +55,7 @@ TelvoRun runTelvo(const TelvoCall& call) {
   std::vector<char*> envp, argv;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string binary = TELVO_BINARY;
+  std::string binary = call.binary.empty() ? std::string(TELVO_BINARY) : call.binary;
   std::vector<std::string> args = call.args;
   argv.push_back(binary.data());
   for (std::string& a : args) argv.push_back(a.data());

@@ -13,6 +13,7 @@ struct TelvoRun {
 };
 
 struct TelvoCall {
+  std::string binary;  // the program to run; empty: TELVO_BINARY
   std::vector<std::string> args;
   std::vector<std::string> env;  // "NAME=value", added to PATH, TZ=UTC, TELVO_ENCODING=cp932
   std::string cwd;               // working directory; empty: inherited
