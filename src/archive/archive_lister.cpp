@@ -1,3 +1,323 @@
 #include "archive/archive_lister.h"
 
-void archiveLister(const char*) {}
+#include <cstring>
+
+#include "dos/byte_reader.h"
+#include "dos/cp932.h"
+#include "dos/dos.h"
+#include "listing/rows.h"
+#include "main/paged_console.h"
+#include "main/texts.h"
+#include "search/dir_fields.h"
+
+namespace {
+
+constexpr char kBanner[] = "RUNDO mini Ver0.11  (built into TELVO)";
+constexpr char kPrn[] = "prn";
+constexpr char kEraseQuestion[] = "\x1b[u\x1b[0J";
+
+constexpr int kMaxArchives = 64;
+constexpr size_t kPathSize = 80;  // 79 characters and a NUL
+constexpr int kMaxMembers = 64;
+constexpr size_t kHeadSize = 64;
+constexpr size_t kFormChars = 5;
+constexpr size_t kMemberNameChars = 12;  // what a find record's name holds
+constexpr size_t kTypeChars = 5;
+
+// "BFL F" archives: a count at 16 and a directory of 24-byte entries from 32.
+constexpr uint32_t kBflCountOffset = 16;
+constexpr uint32_t kBflDirectory = 32;
+constexpr size_t kBflEntrySize = 24;
+constexpr size_t kBflNameBytes = 16;
+constexpr uint8_t kBflNameShift = 3;
+
+// "js096" archives: a chain of member headers from 18.
+constexpr uint32_t kJsFirstHeader = 18;
+constexpr size_t kJsHeaderRead = 64;
+constexpr size_t kJsShortestHeader = 28;
+constexpr uint32_t kJsHeaderBytes = 26;  // besides the name
+
+// "ut096" archives: one member described in the head; 44 header bytes besides the name.
+constexpr uint32_t kUtHeaderBytes = 44;
+
+struct ArchiveMember {
+  dos::FindRecord image;  // the member as a directory entry
+  char name[9];
+  char ext[5];
+  char sizeText[11];
+  char dateText[9];
+  char timeText[9];
+  char attrText[5];
+  char type[kTypeChars + 1];
+  int32_t packed;
+  int32_t dataOffset;
+};
+
+// Everything one archive's listing needs; one instance, reused archive by archive.
+struct ArchiveListing {
+  dos::FindRecord record;
+  char name[9];
+  char ext[5];
+  char sizeText[11];
+  char dateText[9];
+  char timeText[9];
+  char attrText[5];
+  uint8_t head[kHeadSize];
+  size_t headLength;
+  char form[kFormChars + 1];
+  ArchiveMember members[kMaxMembers];
+  int count;
+  int32_t unpackedTotal;
+  int32_t packedTotal;
+};
+
+char archivePaths[kMaxArchives][kPathSize];
+int16_t archiveCount = 0;
+ArchiveListing listing;
+
+// Sizes come from the archive and may be anything: sums wrap instead of overflowing.
+int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrapSub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
+
+// Reads up to `count` bytes at `offset`; the bytes actually read.
+size_t readAt(dos::Handle handle, uint32_t offset, void* buffer, size_t count) {
+  if (!dos::seekFile(handle, offset)) return 0;
+  size_t got = 0;
+  while (got < count) {
+    long n = dos::readFile(handle, static_cast<uint8_t*>(buffer) + got, count - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+// Copies up to `max` bytes of `src`, stopping at a zero byte, and ends the text.
+void copyText(char* dest, const void* src, size_t count, size_t max) {
+  const char* s = static_cast<const char*>(src);
+  size_t n = 0;
+  while (n < count && n < max && s[n] != '\0') {
+    dest[n] = s[n];
+    ++n;
+  }
+  dest[n] = '\0';
+}
+
+void putU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Adds a member made to look like a directory entry; its name is cut to 12.
+ArchiveMember* addMember(const void* name, size_t nameLength, uint32_t unpacked, uint16_t date,
+                         uint16_t time, const void* type) {
+  ArchiveMember* m = &listing.members[listing.count++];
+  std::memset(m, 0, sizeof *m);
+  m->image.bytes[21] = dos::kAttrArchive;
+  putU16(m->image.bytes + 22, time);
+  putU16(m->image.bytes + 24, date);
+  for (int i = 0; i < 4; ++i) m->image.bytes[26 + i] = static_cast<uint8_t>(unpacked >> (8 * i));
+  copyText(reinterpret_cast<char*>(m->image.bytes + 30), name, nameLength, kMemberNameChars);
+  splitDirFields({m->name, m->ext, m->sizeText, m->dateText, m->timeText, m->attrText}, m->image);
+  copyText(m->type, type, kTypeChars, kTypeChars);
+  listing.unpackedTotal = wrapAdd(listing.unpackedTotal, static_cast<int32_t>(unpacked));
+  return m;
+}
+
+void readBfl(dos::Handle handle) {
+  uint16_t rawCount = 0;
+  if (!ByteReader(listing.head, listing.headLength).u16(kBflCountOffset, &rawCount)) return;
+  int count = static_cast<int16_t>(rawCount);
+  if (count > kMaxMembers) count = kMaxMembers;
+  for (int i = 0; i < count; ++i) {
+    uint8_t entry[kBflEntrySize];
+    size_t got = readAt(handle, kBflDirectory + static_cast<uint32_t>(i * kBflEntrySize), entry,
+                        sizeof entry);
+    ByteReader reader(entry, got);
+    uint32_t offset = 0;
+    uint32_t unpacked = 0;
+    if (!reader.u32(16, &offset) || !reader.u32(20, &unpacked)) break;
+    char name[kBflNameBytes];
+    size_t n = 0;
+    for (; n < kBflNameBytes && entry[n] != 0; ++n) {
+      name[n] = static_cast<char>(static_cast<uint8_t>(entry[n] - kBflNameShift));
+    }
+    ArchiveMember* m = addMember(name, n, unpacked, listing.record.date(), listing.record.time(), "*****");
+    m->dataOffset = static_cast<int32_t>(offset);
+    if (listing.count >= 2) {
+      ArchiveMember* previous = m - 1;
+      previous->packed = wrapSub(offset, static_cast<uint32_t>(previous->dataOffset));
+      listing.packedTotal = wrapAdd(listing.packedTotal, previous->packed);
+    }
+  }
+  // The last member read runs to the end of the file, also when the
+  // directory was cut short.
+  if (listing.count >= 1) {
+    ArchiveMember* last = &listing.members[listing.count - 1];
+    last->packed = wrapSub(listing.record.size(), static_cast<uint32_t>(last->dataOffset));
+    listing.packedTotal = wrapAdd(listing.packedTotal, last->packed);
+  }
+}
+
+void readJs(dos::Handle handle) {
+  uint32_t position = kJsFirstHeader;
+  while (listing.count < kMaxMembers) {
+    uint8_t header[kJsHeaderRead];
+    size_t got = readAt(handle, position, header, sizeof header);
+    ByteReader reader(header, got);
+    if (got < kJsShortestHeader || !reader.equals(2, "-js", 3)) break;
+    uint8_t nameLength = header[23];
+    size_t kept = nameLength < kMemberNameChars ? nameLength : kMemberNameChars;
+    uint32_t packed = 0;
+    uint32_t unpacked = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    if (!reader.has(24, kept) || !reader.u32(7, &packed) || !reader.u32(11, &unpacked) ||
+        !reader.u16(15, &time) || !reader.u16(17, &date)) {
+      break;
+    }
+    ArchiveMember* m = addMember(header + 24, kept, unpacked, date, time, header + 2);
+    m->packed = static_cast<int32_t>(packed);
+    listing.packedTotal = wrapAdd(listing.packedTotal, m->packed);
+    // A lying packed size must not send the chain back or past 4 GB.
+    int64_t next = static_cast<int64_t>(position) + kJsHeaderBytes + nameLength + m->packed;
+    if (next <= position || next > UINT32_MAX) break;
+    position = static_cast<uint32_t>(next);
+  }
+}
+
+void readUt() {
+  ByteReader reader(listing.head, listing.headLength);
+  uint8_t nameLength = 0;
+  uint32_t packed = 0;
+  uint32_t unpacked = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  if (!reader.u8(41, &nameLength)) return;
+  size_t kept = nameLength < kMemberNameChars ? nameLength : kMemberNameChars;
+  if (!reader.has(42, kept) || !reader.u32(26, &packed) || !reader.u32(30, &unpacked) ||
+      !reader.u16(34, &date) || !reader.u16(36, &time)) {
+    return;
+  }
+  ArchiveMember* m = addMember(listing.head + 42, kept, unpacked, date, time, listing.head + 21);
+  m->packed = static_cast<int32_t>(packed);
+  // The totals count the bytes after the header, not what the head claims.
+  int32_t total = wrapSub(listing.record.size(), kUtHeaderBytes + nameLength);
+  listing.unpackedTotal = total;
+  listing.packedTotal = total;
+}
+
+// The last component of a path, for an archive that is gone; 0x5C as the
+// second byte of a double-byte character is no separator.
+const char* lastComponent(const char* path) {
+  const char* last = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (dos::isLeadByte(static_cast<uint8_t>(*p))) {
+      if (p[1] == '\0') break;
+      ++p;
+    } else if (*p == '\\' || *p == ':') {
+      last = p + 1;
+    }
+  }
+  return last;
+}
+
+void readMembers(const char* path) {
+  listing.count = 0;
+  listing.unpackedTotal = 0;
+  listing.packedTotal = 0;
+  listing.headLength = 0;
+  // Each archive shows its own form, or blanks when its head cannot be read.
+  std::memcpy(listing.form, "     ", kFormChars + 1);
+
+  bool found = dos::findFirst(path, dos::kAttrAll, &listing.record);
+  if (!found) {
+    std::memset(&listing.record, 0, sizeof listing.record);
+    copyText(reinterpret_cast<char*>(listing.record.bytes + 30), lastComponent(path), kMemberNameChars,
+             kMemberNameChars);
+  }
+  splitDirFields({listing.name, listing.ext, listing.sizeText, listing.dateText, listing.timeText,
+                  listing.attrText},
+                 listing.record);
+  if (!found) return;
+  dos::Handle handle = dos::openRead(path);
+  if (handle == dos::kNoHandle) return;
+  listing.headLength = readAt(handle, 0, listing.head, kHeadSize);
+  size_t formBytes = listing.headLength < kFormChars ? listing.headLength : kFormChars;
+  std::memcpy(listing.form, listing.head, formBytes);
+  ByteReader head(listing.head, listing.headLength);
+  if (head.equals(0, "BFL F", 5)) {
+    readBfl(handle);
+  } else if (head.equals(0, "js096", 5)) {
+    readJs(handle);
+  } else if (head.equals(0, "ut096", 5)) {
+    readUt();
+  }
+  dos::closeFile(handle);
+}
+
+void printRatioColumns(int32_t unpacked, int32_t packed) {
+  PackRatio ratio = packRatio(packed, unpacked);
+  printOut("%8ld  %8ld  %3lld.%1d%%", static_cast<long>(unpacked), static_cast<long>(packed),
+           static_cast<long long>(ratio.whole), ratio.tenths);
+}
+
+void listArchive(const char* path) {
+  readMembers(path);
+  printOut("List of JS-ARCHIVE : %s (%-5.5s)", listing.record.name(), listing.form);
+  pagedNewline(2);
+  if (listing.count < 1) return;
+  printListHeader("jarc", 1, 1);
+  for (int i = 0; i < listing.count; ++i) {
+    const ArchiveMember& m = listing.members[i];
+    printOut("%-8.8s%-4.4s  ", m.name, m.ext);
+    printRatioColumns(static_cast<int32_t>(m.image.size()), m.packed);
+    printOut("  %8s  %8s  %-5.5s", m.dateText, m.timeText, m.type);
+    pagedNewline(1);
+  }
+  printListHeader("jarc", 0, 2);
+  printOut("  %2d files    ", listing.count);
+  printRatioColumns(listing.unpackedTotal, listing.packedTotal);
+  printOut("  %8s  %8s", listing.dateText, listing.timeText);
+  pagedNewline(2);
+}
+
+}  // namespace
+
+void archiveLister(const char* text) {
+  if (std::strcmp(text, kPrn) != 0) {
+    // A path that does not fit would name another file once cut.
+    if (archiveCount < kMaxArchives && std::strlen(text) < kPathSize) {
+      std::strcpy(archivePaths[archiveCount++], text);
+    }
+    return;
+  }
+  if (archiveCount == 0) return;
+  int count = archiveCount;
+  archiveCount = 0;  // one offer per run
+  printErr(text::kArchiveQuestion, count);
+  int answer = askYesNo();
+  writeErr(kEraseQuestion, sizeof kEraseQuestion - 1);
+  if (answer != 0) return;
+  printOut("%s", kBanner);
+  pagedNewline(2);
+  for (int i = 0; i < count; ++i) listArchive(archivePaths[i]);
+}
+
+PackRatio packRatio(int32_t packed, int32_t unpacked) {
+  if (packed <= 0 || unpacked <= 0) return {0, 0};
+  // 64-bit products: 100 × a passes 32 bits for archives over 21 MB.
+  const int64_t a = packed;
+  const int64_t b = unpacked;
+  int64_t whole = 100 * a / b;
+  int64_t rest = 100 * a - b * whole;
+  int64_t tenths = 10 * rest / b;
+  int64_t rest2 = rest - (b * tenths) / 10;
+  if ((100 * rest2) / b >= 5) ++tenths;
+  if (tenths >= 10) {
+    ++whole;
+    tenths = 0;
+  }
+  return {whole, static_cast<int>(tenths)};
+}

@@ -1,3 +1,168 @@
 #include "masterdisk/master_disk.h"
 
-void checkMasterDisk(int) {}
+#include <cstdint>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "judge/judge.h"
+#include "main/paged_console.h"
+#include "main/texts.h"
+#include "search/dir_fields.h"
+
+namespace {
+
+// Carries its own line ends: it is printed as the first part of a line.
+constexpr char kBanner[] = "BEKAT mini Ver0.21  (built into TELVO)\n\n";
+constexpr char kEraseProgress[] = "\x1b[u\x1b[0J";
+constexpr char kEraseProgressLine[] = "\x1b[2K\x1b[17D";
+
+constexpr size_t kInstHeadSize = 128;
+constexpr size_t kKeyCodeOffset = 60;
+constexpr size_t kDate2Offset = 54;
+
+// The one floppy format whose files the analysis knows how to place.
+constexpr uint8_t kSectorsPerCluster = 1;
+constexpr uint8_t kMediaByte = 0xFE;
+constexpr uint16_t kClusters = 1221;
+constexpr uint16_t kSectorSize = 1024;
+// The root's files follow one another from logical sector 11 on, so the last
+// sector of an entry is 10 plus the sectors of all entries up to it.
+constexpr int64_t kSectorBeforeData = 10;
+constexpr int kSlotsPerSector = 32;
+constexpr uint32_t kSlotSize = 32;
+constexpr uint32_t kSlotDate = 24;  // the date and the 6 bytes after it
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allZero(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+// "d:\" and the rest; the drive letter is 0x40 + driveNumber.
+void probePath(char* out, int driveNumber, const char* rest) {
+  out[0] = static_cast<char>(0x40 + driveNumber);
+  out[1] = ':';
+  out[2] = '\\';
+  std::strcpy(out + 3, rest);
+}
+
+size_t readUpTo(dos::Handle handle, uint8_t* buffer, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    long n = dos::readFile(handle, buffer + got, count - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+// The first INST.<digit...> file of the root with the current key code
+// prints its Date-2 and Time-2 items; true when one did.
+bool reportInstallFile(int driveNumber) {
+  char path[16];
+  probePath(path, driveNumber, "INST.*");
+  dos::FindRecord record;
+  for (bool found = dos::findFirst(path, dos::kAttrAll, &record); found; found = dos::findNext(&record)) {
+    char name[9];
+    char ext[5];
+    splitName(name, ext, record.name(), dos::kAttrArchive);
+    if (ext[0] != '.' || !isDigit(ext[1]) || record.size() < kInstHeadSize) continue;
+    probePath(path, driveNumber, record.name());
+    dos::Handle handle = dos::openRead(path);
+    if (handle == dos::kNoHandle) continue;
+    uint8_t head[kInstHeadSize];
+    size_t got = readUpTo(handle, head, sizeof head);
+    dos::closeFile(handle);
+    if (got < sizeof head || std::memcmp(head + kKeyCodeOffset, kCurrentCode, sizeof kCurrentCode) != 0) {
+      continue;
+    }
+    const uint8_t* d = head + kDate2Offset;
+    printOut(text::kMasterDiskInfo, kBanner, record.name(), d[0], d[1], d[2], d[3], d[4], d[5]);
+    pagedNewline(2);
+    return true;
+  }
+  return false;
+}
+
+bool isMasterDiskFormat(int driveNumber) {
+  dos::AllocationInfo info;
+  return dos::allocationInfo(driveNumber, &info) && info.sectorsPerCluster == kSectorsPerCluster &&
+         info.mediaByte == kMediaByte && info.clusters == kClusters &&
+         info.bytesPerSector == kSectorSize;
+}
+
+// A sector that cannot be read gives nothing: the buffer holds no part of it.
+bool readSector(int driveNumber, int64_t sector, uint8_t* buffer) {
+  if (sector < 0 || sector > UINT32_MAX) return false;
+  return dos::absoluteRead(driveNumber - 1, static_cast<uint32_t>(sector), buffer, kSectorSize);
+}
+
+// The slot names the entry itself: base name, extension without its dot,
+// and the zero fields of a copy written before the file got its clusters.
+bool slotIsEntry(const uint8_t* slot, const dos::FindRecord& record) {
+  char name[9];
+  char ext[5];
+  splitName(name, ext, record.name(), dos::kAttrArchive);
+  size_t nameLength = std::strlen(name);
+  size_t extLength = ext[0] == '\0' ? 0 : std::strlen(ext) - 1;
+  uint16_t date = static_cast<uint16_t>(slot[kSlotDate] | slot[kSlotDate + 1] << 8);
+  return std::memcmp(slot, name, nameLength) == 0 && std::memcmp(slot + 8, ext + 1, extLength) == 0 &&
+         allZero(slot + 12, 10) && allZero(slot + 26, 6) && date != 0;
+}
+
+void analyseDisk(int driveNumber) {
+  printOut("%s", kBanner);
+  printErr("%s", text::kDiskAnalysing);
+  char path[16];
+  probePath(path, driveNumber, "*.*");
+  // Wider than the disk needs: a hostile size must not wrap the count.
+  int64_t sector = kSectorBeforeData;
+  int k = 0;
+  uint16_t candidate = 0;
+  uint8_t buffer[kSectorSize];
+  dos::FindRecord record;
+  for (bool found = dos::findFirst(path, dos::kAttrAll, &record); found; found = dos::findNext(&record)) {
+    const uint32_t size = record.size();
+    sector += (static_cast<int64_t>(size) + kSectorSize - 1) / kSectorSize;
+    const uint32_t used = size % kSectorSize;
+    const uint32_t slotOffset = kSlotSize * static_cast<uint32_t>(k);
+    k = (k + 1) % kSlotsPerSector;
+    if (used == 0) continue;
+    const uint8_t* slot = buffer + slotOffset;
+    if (slotOffset >= used) {
+      if (readSector(driveNumber, sector, buffer) && slotIsEntry(slot, record)) {
+        char date[9];
+        formatDate(date, static_cast<uint16_t>(slot[kSlotDate] | slot[kSlotDate + 1] << 8));
+        writeErr(kEraseProgress, sizeof kEraseProgress - 1);
+        printOut(text::kMasterDiskMade, text::kMasterDiskStem, date);
+        pagedNewline(2);
+        return;
+      }
+    } else if (used <= slotOffset + kSlotDate && candidate == 0) {
+      // Only the date and what follows lie in the free tail: a likely date.
+      if (readSector(driveNumber, sector, buffer) && allZero(slot + 26, 6)) {
+        candidate = static_cast<uint16_t>(slot[kSlotDate] | slot[kSlotDate + 1] << 8);
+      }
+    }
+  }
+  writeErr(kEraseProgressLine, sizeof kEraseProgressLine - 1);
+  if (candidate != 0) {
+    char date[9];
+    formatDate(date, candidate);
+    printOut(text::kMasterDiskLikely, text::kMasterDiskStem, date);
+  } else {
+    printOut(text::kMasterDiskUnknown, text::kMasterDiskStem);
+  }
+  pagedNewline(2);
+}
+
+}  // namespace
+
+void checkMasterDisk(int driveNumber) {
+  if (driveNumber < 1 || driveNumber > 26) return;
+  if (reportInstallFile(driveNumber)) return;
+  if (isMasterDiskFormat(driveNumber)) analyseDisk(driveNumber);
+}
