@@ -84,13 +84,7 @@ int32_t wrapSub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 // Reads up to `count` bytes at `offset`; the bytes actually read.
 size_t readAt(dos::Handle handle, uint32_t offset, void* buffer, size_t count) {
   if (!dos::seekFile(handle, offset)) return 0;
-  size_t got = 0;
-  while (got < count) {
-    long n = dos::readFile(handle, static_cast<uint8_t*>(buffer) + got, count - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
+  return dos::readUpTo(handle, buffer, count);
 }
 
 // Copies up to `max` bytes of `src`, stopping at a zero byte, and ends the text.

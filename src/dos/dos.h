@@ -67,6 +67,9 @@ Handle openRead(const char* path);
 Handle createNew(const char* path);
 // Bytes read (0 at the end), or -1 on an error.
 long readFile(Handle handle, void* buffer, size_t count);
+// Reads on after partial reads until `count` bytes, the end or an error;
+// the bytes read.
+size_t readUpTo(Handle handle, void* buffer, size_t count);
 // Bytes written, or -1 on an error.
 long writeFile(Handle handle, const void* buffer, size_t count);
 // Moves to an absolute offset; false on an error.

@@ -1,5 +1,6 @@
 // The handle table: a fixed number of handles as DOS has, the first five
 // taken by the standard devices.
+#include <cstdint>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -85,6 +86,16 @@ Handle createNew(const char* path) {
 long readFile(Handle handle, void* buffer, size_t count) {
   OpenFile* file = fileOf(handle);
   return file != nullptr ? file->device->readFile(&file->state, buffer, count) : -1;
+}
+
+size_t readUpTo(Handle handle, void* buffer, size_t count) {
+  size_t total = 0;
+  while (total < count) {
+    long got = readFile(handle, static_cast<uint8_t*>(buffer) + total, count - total);
+    if (got <= 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
 }
 
 long writeFile(Handle handle, const void* buffer, size_t count) {

@@ -65,17 +65,6 @@ void takeUnifiedHeader(FileEntry* entry, const ByteReader& head, const char* ful
   entry->title[n] = '\0';
 }
 
-// Reads up to `count` bytes, going on after a partial read; the count read.
-long readHead(dos::Handle handle, uint8_t* buffer, long count) {
-  long total = 0;
-  while (total < count) {
-    long got = dos::readFile(handle, buffer + total, static_cast<size_t>(count - total));
-    if (got <= 0) break;
-    total += got;
-  }
-  return total;
-}
-
 }  // namespace
 
 void judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
@@ -102,7 +91,7 @@ void judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
   }
   long want = size < static_cast<uint32_t>(kHeadBufferSize) ? static_cast<long>(size)
                                                             : kHeadBufferSize;
-  long got = readHead(handle, head->bytes, want);
+  long got = static_cast<long>(dos::readUpTo(handle, head->bytes, static_cast<size_t>(want)));
   dos::closeFile(handle);
   head->length = static_cast<int>(got);
   std::memset(head->bytes + got, 0, static_cast<size_t>(kHeadBufferSize - got));

@@ -113,17 +113,6 @@ bool textAt(const ByteReader& bytes, size_t offset, const char* text) {
   return bytes.equals(offset, text, std::strlen(text));
 }
 
-// Reads up to `count` bytes, going on after a partial read; the count read.
-size_t readUpTo(dos::Handle handle, uint8_t* buffer, size_t count) {
-  size_t total = 0;
-  while (total < count) {
-    long got = dos::readFile(handle, buffer + total, count - total);
-    if (got <= 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return total;
-}
-
 // The head of the companion control file: same directory and base name,
 // extension CTL, or $TL beside an extension that begins with ".$".
 struct ControlHead {
@@ -140,7 +129,7 @@ bool readControlHead(const Subject& s, ControlHead* control) {
   std::memcpy(path + n - 3, dollar ? "$TL" : "CTL", 3);
   dos::Handle handle = dos::openRead(path);
   if (handle == dos::kNoHandle) return false;
-  control->length = readUpTo(handle, control->bytes, sizeof control->bytes);
+  control->length = dos::readUpTo(handle, control->bytes, sizeof control->bytes);
   dos::closeFile(handle);
   return true;
 }

@@ -49,16 +49,6 @@ void probePath(char* out, int driveNumber, const char* rest) {
   std::strcpy(out + 3, rest);
 }
 
-size_t readUpTo(dos::Handle handle, uint8_t* buffer, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    long n = dos::readFile(handle, buffer + got, count - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
-
 // The first INST.<digit...> file of the root with the current key code
 // prints its Date-2 and Time-2 items; true when one did.
 bool reportInstallFile(int driveNumber) {
@@ -74,7 +64,7 @@ bool reportInstallFile(int driveNumber) {
     dos::Handle handle = dos::openRead(path);
     if (handle == dos::kNoHandle) continue;
     uint8_t head[kInstHeadSize];
-    size_t got = readUpTo(handle, head, sizeof head);
+    size_t got = dos::readUpTo(handle, head, sizeof head);
     dos::closeFile(handle);
     if (got < sizeof head || std::memcmp(head + kKeyCodeOffset, kCurrentCode, sizeof kCurrentCode) != 0) {
       continue;

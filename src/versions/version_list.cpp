@@ -78,17 +78,6 @@ dos::Handle openDataFile(const char* programPath, char (&path)[kPathBytes]) {
   return handle;
 }
 
-// Reads until `count` bytes or the end; the bytes read.
-size_t readUpTo(dos::Handle handle, uint8_t* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    long n = dos::readFile(handle, buffer + done, count - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
 bool locateCurrent(const uint8_t* candidate, size_t size) {
   TableSpan found[kTableCount];
   if (!locateTables(candidate, size, found)) return false;
@@ -118,17 +107,17 @@ void loadDataFile(dos::Handle handle, const char* path) {
   dos::FindRecord record;
   uint32_t size = dos::findFirst(path, dos::kAttrAll, &record) ? record.size() : 0;
   uint8_t headBytes[kHeadBytes];
-  ByteReader head(headBytes, readUpTo(handle, headBytes, sizeof headBytes));
+  ByteReader head(headBytes, dos::readUpTo(handle, headBytes, sizeof headBytes));
   uint8_t tailBytes[kTrailerBytes];
   size_t tailRead = 0;
   if (size >= kTrailerBytes && dos::seekFile(handle, size - kTrailerBytes))
-    tailRead = readUpTo(handle, tailBytes, sizeof tailBytes);
+    tailRead = dos::readUpTo(handle, tailBytes, sizeof tailBytes);
   ByteReader tail(tailBytes, tailRead);
 
   Verdict verdict = judgeDataFile(head, tail, size);
   if (verdict == Verdict::Accepted) {
     std::memset(loadBuffer, 0, sizeof loadBuffer);
-    if (dos::seekFile(handle, 0)) readUpTo(handle, loadBuffer, size);
+    if (dos::seekFile(handle, 0)) dos::readUpTo(handle, loadBuffer, size);
     // A directory that points past the loaded bytes would make lookups read
     // outside the image: such a file counts as broken.
     if (!locateCurrent(loadBuffer, size)) verdict = Verdict::Broken;
