@@ -1,0 +1,194 @@
+// The binary on floppy images, install archives and the sample tree: the
+// listing, the archive lister, the master-disk check and the unknown-version
+// report meeting in one run, checked on what the user sees.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive_fixtures.h"
+#include "dos/cp932.h"
+#include "dos/temp_tree.h"
+#include "e2e/telvo_process.h"
+#include "export/export_support.h"
+#include "fixtures.h"
+#include "image_fixtures.h"
+#include "main/texts.h"
+#include "special_fixtures.h"
+
+namespace {
+
+using fixtures::ImageEntry;
+
+const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
+const char kVersionHeader[] =
+    "  Filename       Size     Dir-Date   Up-Date   Ver.  InnerVer.      Title\n"
+    "------------  ----------  --------  --------  -----  --------  ---------------\n";
+const std::string kBekat = "BEKAT mini Ver0.21  (built into TELVO)\n\n";
+const std::string kRundo = "RUNDO mini Ver0.11  (built into TELVO)\n\n";
+const std::string kJarcHeader =
+    "    Name      Original   Packed    Ratio    Date      Time    Type\n"
+    "------------  --------  --------  ------  --------  --------  -----\n";
+const std::string kJarcShortRule = "------------  --------  --------  ------  --------  --------\n";
+const std::string kAnalysed = std::string(text::kDiskAnalysing) + "\x1b[u\x1b[0J";
+const std::string kAnalysedToTheEnd = std::string(text::kDiskAnalysing) + "\x1b[2K\x1b[17D";
+
+constexpr uint16_t kMade = fixtures::dosDate(1993, 6, 30);
+constexpr uint16_t kLater = fixtures::dosDate(1994, 2, 3);
+
+std::string sjis(const char* utf8) {
+  char out[512];
+  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
+  return out;
+}
+
+std::string format(const char* format, const char* a, const char* b = "") {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, a, b);
+  return buffer;
+}
+std::string made(const char* date) { return kBekat + format(text::kMasterDiskMade, text::kMasterDiskStem, date) + "\n\n"; }
+std::string likely(const char* date) {
+  return kBekat + format(text::kMasterDiskLikely, text::kMasterDiskStem, date) + "\n\n";
+}
+std::string unknown() { return kBekat + format(text::kMasterDiskUnknown, text::kMasterDiskStem) + "\n\n"; }
+
+// The end-of-run report of unlisted releases with its rows, and the key it
+// waits for first.
+std::string unknownReport(const std::string& rows, int count) {
+  char total[512];
+  std::snprintf(total, sizeof total, text::kUnknownVersions, count);
+  return "Find Unknown Version !!  MORUN Ver6.00  Now 93-07-28\n\n" + std::string(kVersionHeader) + rows + "\n" +
+         total + text::kUnknownContact + "\n\n";
+}
+const std::string kMoreKey = std::string("\a\x1b[s\x1b[36m") + text::kMorePrompt + "\x1b[m\x1b[u\x1b[0J";
+
+std::string readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string namedContent(const std::string& name) {
+  for (const fixtures::NamedFile& f : fixtures::specialKindFiles()) {
+    if (f.name == name) return f.content;
+  }
+  ADD_FAILURE() << name << " is not among the special kinds";
+  return "";
+}
+
+// Everything after the totals line and its empty line.
+std::string afterTotals(const std::string& out) {
+  size_t at = out.find(sjis("  表示ファイル総数は"));
+  if (at == std::string::npos) return "<no totals>";
+  size_t end = out.find("\n\n", at);
+  return end == std::string::npos ? "<no end of totals>" : out.substr(end + 2);
+}
+
+struct Container {
+  const char* name;
+  std::function<std::string(const std::string& volume)> wrap;
+};
+void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
+
+const Container kTwoHdContainers[] = {
+    {"Raw", [](const std::string& v) { return v; }},
+    {"Fdi", [](const std::string& v) { return fixtures::fdiImage(v, 1024, 8, 2); }},
+    {"D88", [](const std::string& v) { return fixtures::d88Image(v, 1024, 8, 2); }},
+};
+
+std::string twoHdVolume(const std::vector<ImageEntry>& root) {
+  std::string volume = fixtures::fatVolume(fixtures::pc98TwoHdFormat(false), root);
+  EXPECT_FALSE(volume.empty());
+  return volume;
+}
+
+TelvoRun runOnImage(const TempTree& t, const std::string& image, std::vector<std::string> args,
+                    const std::string& input = "") {
+  EXPECT_TRUE(fixtures::writeFile(t.path("disk.img"), image));
+  TelvoCall call;
+  call.args = std::move(args);
+  call.env = {"TELVO_DRIVE_A=" + t.path("disk.img")};
+  call.cwd = t.root();
+  call.input = input;
+  return runTelvo(call);
+}
+
+// The builder's layout is what the analysis assumes: cluster 2 is logical
+// sector 11 (1 reserved, 2 FATs of 2, 6 root sectors) and the root's files
+// follow one another in directory order.
+TEST(DiskFixtures, TwoHdFilesLieOneAfterAnotherFromSector11) {
+  using namespace fixtures;
+  ImageEntry first = imageFile("FIRST.DAT", std::string(1500, 'a'));
+  ImageEntry second = withTailBytes(imageFile("SECOND.DAT", std::string(1030, 'b')), 32, leftoverSlot(first, kMade));
+  std::string volume = twoHdVolume({first, second});
+  ASSERT_EQ(volume.size(), 1232u * 1024);
+  EXPECT_EQ(volume.substr(11 * 1024, 1500), first.content);
+  EXPECT_EQ(volume.substr(13 * 1024, 1030), second.content);
+  const std::string slot = volume.substr(14 * 1024 + 32, 32);
+  EXPECT_EQ(slot.substr(0, 11), "FIRST   DAT");
+  EXPECT_EQ(slot.substr(12, 10), std::string(10, '\0'));
+  EXPECT_EQ(static_cast<uint8_t>(slot[24]) | static_cast<uint8_t>(slot[25]) << 8, kMade);
+  EXPECT_EQ(slot.substr(26), std::string(6, '\0'));
+  EXPECT_EQ(volume.substr(14 * 1024 + 6, 26), std::string(26, '\0')) << "the tail before the copy";
+}
+
+// ---- A PC-98 2HD floppy listed with /S, in every container ----
+
+class TwoHdListing : public ::testing::TestWithParam<Container> {};
+
+TEST_P(TwoHdListing, ListedInDirectoryOrderWithTheMasterDiskDate) {
+  using namespace fixtures;
+  TempTree t;
+  UnifiedHeader older;
+  std::memcpy(older.keyCode, kOlderCode, 4);
+  // The converter's release is not listed, so the report follows the
+  // master-disk date. README is the sixth entry: its slot (160) lies in the free tail of its
+  // only sector, and the copy there dates the disk.
+  ImageEntry readme = imageFile("README", "0123456789", 0x21);
+  std::vector<ImageEntry> root = {
+      imageLabel("MASTER DISK"),
+      imageFile("DOC.JXW", unifiedFile(UnifiedHeader{}, "Report", 1500)),
+      imageFile("OLD.JXW", unifiedFile(older, "Old report", 200)),
+      imageFile("DOT24.DST", namedContent("DOT24.DST")),
+      imageFile("7TO6.COM", namedContent("7TO6.COM")),
+      withTailBytes(readme, 160, leftoverSlot(readme, kMade)),
+      imageFile("HID.SYS", "hidden", 0x22),
+      imageFile("IO.SYS", "system", 0x24),
+      imageDirectory("SUB", {imageFile("INNER.TXT", "inner file")}, 0x1B21),
+  };
+  TelvoRun r = runOnImage(t, GetParam().wrap(twoHdVolume(root)), {"A:", "/S"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string(kBanner) + "PATH = A:\\\n\n" + kVersionHeader +
+                       "MASTER DISK   <VOL>       93-07-28\n"
+                       "DOC     .JXW  OK    1500  93-07-28  92-05-27  03.00  01(02)03  Report\n"
+                       "OLD     .JXW  OK     200  93-07-28  92-05-27  03.00  01(02)03 \xA5Old report\n"
+                       "DOT24   .DST         256  93-07-28  ********  *****  V2.0      JS-PRDRIVER\n"
+                       "7TO6    .COM        4000  93-07-28  ********   1.00  V1.00.1   7TO6.COM\n"
+                       "README                10  93-07-28  ********  *****  ********  non-just-form!!\n"
+                       "HID     .SYS           6  93-07-28  ********  *****  ********  non-just-form!!\n"
+                       "IO      .SYS           6  93-07-28  ********  *****  ********  non-just-form!!\n"
+                       "SUB           <DIR>       93-09-01\n\n"
+                       "PATH = A:\\SUB\n\n" +
+                       kVersionHeader +
+                       ".             <DIR>       93-09-01\n"
+                       "..            <DIR>       93-09-01\n"
+                       "INNER   .TXT          10  93-07-28  ********  *****  ********  non-just-form!!\n\n" +
+                       sjis("  表示ファイル総数は 8 個です（ジャスト統一形式ファイルは 2 個です）.") + "\n\n" +
+                       made("93-06-30") +
+                       unknownReport("7TO6    .COM        4000  93-07-28  ********   1.00  V1.00.1   7TO6.COM\n", 1));
+  EXPECT_EQ(r.err, kAnalysed + kMoreKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, TwoHdListing, ::testing::ValuesIn(kTwoHdContainers),
+                         [](const ::testing::TestParamInfo<Container>& info) { return info.param.name; });
+
+}  // namespace
