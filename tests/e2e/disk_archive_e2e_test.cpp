@@ -191,4 +191,66 @@ TEST_P(TwoHdListing, ListedInDirectoryOrderWithTheMasterDiskDate) {
 INSTANTIATE_TEST_SUITE_P(Containers, TwoHdListing, ::testing::ValuesIn(kTwoHdContainers),
                          [](const ::testing::TestParamInfo<Container>& info) { return info.param.name; });
 
+// ---- The master-disk check through an image ----
+
+std::string infoLine(const char* name, const uint8_t (&date2)[3], const uint8_t (&time2)[3]) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, text::kMasterDiskInfo, kBekat.c_str(), name, date2[0], date2[1], date2[2],
+                time2[0], time2[1], time2[2]);
+  return buffer + std::string("\n\n");
+}
+
+TEST(MasterDiskImageE2E, DatedFromTheInstallFileOrTheSectorTails) {
+  using namespace fixtures;
+  // A release the built-in list knows, so that no report follows.
+  const uint8_t date2[3] = {0x93, 0x04, 0x16};
+  const uint8_t time2[3] = {0x15, 0x33, 0x50};
+  ImageEntry first = imageFile("FIRST.DAT", std::string(1500, 'a'));  // sectors 11-12, slot 0
+  // The second entry (slot 1, offset 32) ends in sector 14: 6 bytes used,
+  // or 40, which leaves only the copy's date and what follows in the tail.
+  ImageEntry second = imageFile("SECOND.DAT", std::string(1030, 'b'));
+  ImageEntry secondLonger = imageFile("SECOND.DAT", std::string(1064, 'b'));
+  // The third (slot 2, offset 64) ends 80 bytes into its sector.
+  ImageEntry third = imageFile("THIRD", std::string(80, 'c'));
+  const std::vector<ImageEntry> fullMatch = {first, withTailBytes(second, 32, leftoverSlot(second, kMade))};
+  const struct {
+    const char* what;
+    std::function<std::string()> image;
+    std::string afterTotals;
+    std::string err;
+  } cases[] = {
+      {"install file first",
+       [&] {
+         std::vector<ImageEntry> root = fullMatch;
+         root.push_back(imageFile("INST.001", instFile(date2, time2, 200)));
+         return d88Image(twoHdVolume(root), 1024, 8, 2);
+       },
+       infoLine("INST.001", date2, time2), ""},
+      {"full match", [&] { return d88Image(twoHdVolume(fullMatch), 1024, 8, 2); }, made("93-06-30"), kAnalysed},
+      {"first likely date",
+       [&] {
+         return d88Image(twoHdVolume({first, withTailBytes(secondLonger, 32, leftoverSlot(secondLonger, kMade)),
+                                      withTailBytes(third, 64, leftoverSlot(third, kLater))}),
+                         1024, 8, 2);
+       },
+       likely("93-06-30"), kAnalysedToTheEnd},
+      {"a copy of another entry",
+       [&] {
+         return d88Image(twoHdVolume({first, withTailBytes(second, 32, leftoverSlot(imageFile("OTHER.DAT", ""), kMade))}),
+                         1024, 8, 2);
+       },
+       unknown(), kAnalysedToTheEnd},
+      {"no tails", [&] { return d88Image(twoHdVolume({first, second, third}), 1024, 8, 2); }, unknown(),
+       kAnalysedToTheEnd},
+      {"PC/AT 1.44 MB", [&] { return fatVolume(pcAt1440Format(), fullMatch); }, "", ""},
+  };
+  for (const auto& c : cases) {
+    TempTree t;
+    TelvoRun r = runOnImage(t, c.image(), {"A:"});
+    EXPECT_EQ(r.exitCode, 0) << c.what;
+    EXPECT_EQ(afterTotals(r.out), c.afterTotals) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
 }  // namespace
