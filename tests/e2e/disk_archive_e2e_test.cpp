@@ -253,4 +253,159 @@ TEST(MasterDiskImageE2E, DatedFromTheInstallFileOrTheSectorTails) {
   }
 }
 
+// ---- The archive lister after a walk ----
+
+constexpr uint16_t kArchiveDate = fixtures::dosDate(1993, 7, 28);
+constexpr uint16_t kArchiveTime = fixtures::dosTime(12, 34, 56);
+
+fixtures::JsMember jsMember(const char* name, const char* method, uint32_t packed, uint32_t unpacked,
+                            uint16_t date, uint16_t time) {
+  fixtures::JsMember m;
+  m.name = name;
+  m.method = method;
+  m.packed = packed;
+  m.unpacked = unpacked;
+  m.date = date;
+  m.time = time;
+  return m;
+}
+
+// One archive of each form: in the root, in INST and in INST\MORE, so that
+// any walk meets them in this order.
+struct ArchiveFile {
+  const char* dir;  // "" for the root
+  const char* name;
+  std::string content;
+};
+std::vector<ArchiveFile> archiveFiles() {
+  using namespace fixtures;
+  UtArchive ut;
+  ut.name = "ABCDEFGH.TXT";
+  ut.packed = 1500;
+  ut.unpacked = 3000;
+  ut.date = kArchiveDate;
+  ut.time = kArchiveTime;
+  ut.size = 2000;
+  return {
+      {"", "SETUP.BFL", bflArchive({{"MAIN.EXE", 100, 1000}, {"SUB.DAT", 600, 100}, {"EMPTY", 700, 0}}, 1000)},
+      {"INST", "DISK1.JSA",
+       jsArchive({jsMember("ONE.EXE", "-js1-", 30, 60, dosDate(1995, 12, 31), dosTime(23, 59, 58)),
+                  jsMember("TWO", "-js2-", 0, 0, kArchiveDate, kArchiveTime)})},
+      {"INST/MORE", "DISK2.UTA", utArchive(ut)},
+  };
+}
+
+std::string archiveBlock(const std::string& title, const std::vector<std::string>& rows, const std::string& totals) {
+  std::string out = "List of JS-ARCHIVE : " + title + "\n\n" + kJarcHeader;
+  for (const std::string& row : rows) out += row + "\n";
+  return out + kJarcShortRule + totals + "\n\n";
+}
+
+// What a yes brings: every archive's member block, the archive's own date
+// and time in the "BFL F" rows and all totals lines.
+const std::string kArchiveListing =
+    kRundo +
+    archiveBlock("SETUP.BFL (BFL F)",
+                 {"MAIN    .EXE      1000       500   50.0%  93-07-28  12:34:56  *****",
+                  "SUB     .DAT       100       100  100.0%  93-07-28  12:34:56  *****",
+                  "EMPTY                0       300    0.0%  93-07-28  12:34:56  *****"},
+                 "   3 files        1100       900   81.8%  93-07-28  12:34:56") +
+    archiveBlock("DISK1.JSA (js096)",
+                 {"ONE     .EXE        60        30   50.0%  95-12-31  23:59:58  -js1-",
+                  "TWO                  0         0    0.0%  93-07-28  12:34:56  -js2-"},
+                 "   2 files          60        30   50.0%  93-07-28  12:34:56") +
+    archiveBlock("DISK2.UTA (ut096)", {"ABCDEFGH.TXT      3000      1500   50.0%  93-07-28  12:34:56  -ut1-"},
+                 "   1 files        1944      1944  100.0%  93-07-28  12:34:56");
+
+std::string archiveQuestion(int count) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, text::kArchiveQuestion, count);
+  return buffer + std::string(" <Y/N> Y\b") + "\x1b[u\x1b[0J";
+}
+
+struct ArchiveDrive {
+  const char* name;
+  std::function<TelvoCall(const TempTree&)> call;  // the walk of /S, without the layout switch
+  std::string masterDisk;                         // what the master-disk check adds
+  std::string masterDiskErr;
+};
+
+const ArchiveDrive kArchiveDrives[] = {
+    {"host directory",
+     [](const TempTree& t) {
+       for (const char* dir : {"c", "c/INST", "c/INST/MORE"}) t.dir(dir);
+       for (const ArchiveFile& f : archiveFiles()) {
+         std::string path = t.path(std::string("c/") + f.dir + "/" + f.name);
+         EXPECT_TRUE(fixtures::writeFile(path, f.content));
+         EXPECT_TRUE(fixtures::setTimes(path, 1993, 7, 28, 12, 34, 56));
+       }
+       TelvoCall call;
+       call.args = {"C:\\", "/S"};
+       call.env = {"TELVO_DRIVE_C=" + t.path("c")};
+       call.cwd = t.root();
+       return call;
+     },
+     "", ""},
+    {"2HD image",
+     [](const TempTree& t) {
+       using namespace fixtures;
+       std::vector<ArchiveFile> files = archiveFiles();
+       auto file = [](const ArchiveFile& f) { return imageFile(f.name, f.content, 0x20, kArchiveDate, kArchiveTime); };
+       std::vector<ImageEntry> root = {
+           file(files[0]), imageDirectory("INST", {file(files[1]), imageDirectory("MORE", {file(files[2])})})};
+       EXPECT_TRUE(writeFile(t.path("disk.img"), d88Image(twoHdVolume(root), 1024, 8, 2)));
+       TelvoCall call;
+       call.args = {"A:", "/S"};
+       call.env = {"TELVO_DRIVE_A=" + t.path("disk.img")};
+       call.cwd = t.root();
+       return call;
+     },
+     unknown(), kAnalysedToTheEnd},
+};
+
+class ArchiveListerE2E : public ::testing::TestWithParam<ArchiveDrive> {};
+void PrintTo(const ArchiveDrive& d, std::ostream* os) { *os << d.name; }
+
+TEST_P(ArchiveListerE2E, YesListsEveryArchiveOfTheWalk) {
+  TempTree t;
+  TelvoCall call = GetParam().call(t);
+  call.input = "y";
+  TelvoRun r = runTelvo(call);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(afterTotals(r.out), kArchiveListing + GetParam().masterDisk);
+  EXPECT_EQ(r.err, archiveQuestion(3) + GetParam().masterDiskErr);
+}
+
+// Archives are recorded whatever the layout; only yes lists them.
+TEST_P(ArchiveListerE2E, RecordedUnderEveryLayoutAndListedOnlyOnYes) {
+  const struct {
+    const char* layout;
+    const char* input;
+    bool listed;
+  } cases[] = {
+      {"", "n", false}, {"", "", false}, {"/T", "y", true}, {"/T", "n", false}, {"/F", "y", true}, {"/F", "", false},
+  };
+  for (const auto& c : cases) {
+    TempTree t;
+    TelvoCall call = GetParam().call(t);
+    if (*c.layout != '\0') call.args.push_back(c.layout);
+    call.input = c.input;
+    TelvoRun r = runTelvo(call);
+    const std::string what = std::string(c.layout) + " answered \"" + c.input + "\"";
+    EXPECT_EQ(r.exitCode, 0) << what;
+    const std::string tail = (c.listed ? kArchiveListing : "") + GetParam().masterDisk;
+    ASSERT_GE(r.out.size(), tail.size()) << what;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << what;
+    EXPECT_EQ(r.out.find("List of JS-ARCHIVE") != std::string::npos, c.listed) << what;
+    const std::string errTail = archiveQuestion(3) + GetParam().masterDiskErr;
+    ASSERT_GE(r.err.size(), errTail.size()) << what;
+    EXPECT_EQ(r.err.substr(r.err.size() - errTail.size()), errTail) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ArchiveListerE2E, ::testing::ValuesIn(kArchiveDrives),
+                         [](const ::testing::TestParamInfo<ArchiveDrive>& info) {
+                           return info.index == 0 ? "HostDirectory" : "TwoHdImage";
+                         });
+
 }  // namespace
