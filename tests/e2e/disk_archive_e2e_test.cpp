@@ -408,4 +408,84 @@ INSTANTIATE_TEST_SUITE_P(Drives, ArchiveListerE2E, ::testing::ValuesIn(kArchiveD
                            return info.index == 0 ? "HostDirectory" : "TwoHdImage";
                          });
 
+// ---- The dump and the export on the bundled sample tree ----
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string withoutBlanks(std::string s) {
+  std::erase(s, ' ');
+  return s;
+}
+
+// The sample may grow: what is checked is that the layouts agree with each
+// other, not what the sample holds.
+class SampleTreeE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fixtures::writeSampleTree(t.path("sample"))); }
+  TelvoRun run(std::vector<std::string> switches) {
+    TelvoCall call;
+    call.args = {"C:\\SAMPLE", "/S"};
+    call.args.insert(call.args.end(), switches.begin(), switches.end());
+    call.cwd = t.root();
+    return runTelvo(call);
+  }
+  TempTree t;
+};
+
+TEST_F(SampleTreeE2E, DumpShowsEveryFileOfTheListing) {
+  TelvoRun listing = run({});
+  TelvoRun dump = run({"/D"});
+  ASSERT_EQ(listing.exitCode, 0);
+  ASSERT_EQ(dump.exitCode, 0);
+  // The rows of a directory run from its rule line to the next empty line.
+  std::vector<std::string> listed;
+  bool inRows = false;
+  for (const std::string& line : lines(listing.out)) {
+    if (line.starts_with("------------  ")) {
+      inRows = true;
+    } else if (line.empty()) {
+      inRows = false;
+    } else if (inRows && line.find("<DIR>") != 14 && line.find("<VOL>") != 14) {
+      listed.push_back(withoutBlanks(line.substr(0, 12)));
+    }
+  }
+  std::vector<std::string> dumped;
+  const std::vector<std::string> dumpLines = lines(dump.out);
+  for (size_t i = 1; i < dumpLines.size(); ++i) {
+    if (dumpLines[i].starts_with("      0000 : ")) dumped.push_back(withoutBlanks(dumpLines[i - 1]));
+  }
+  EXPECT_FALSE(listed.empty());
+  EXPECT_EQ(dumped, listed);
+  EXPECT_EQ(afterTotals(dump.out), afterTotals(listing.out));
+  const std::string totals = sjis("  表示ファイル総数は ") + std::to_string(listed.size()) + " ";
+  EXPECT_NE(dump.out.find(totals), std::string::npos) << dump.out;
+}
+
+TEST_F(SampleTreeE2E, ExportWritesNumberedWorksheetsIntoTheCurrentDirectory) {
+  TelvoRun first = run({"/F"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string firstFile = readHostFile(t.path("TELVO000.WJ2"));
+  std::set<int> rows;
+  for (const WorksheetRecord& r : readWorksheet(firstFile)) {
+    if (r.isCell() && r.row() >= 1) rows.insert(r.row());
+  }
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(*rows.rbegin(), static_cast<int>(rows.size())) << "rows 1 to n";
+  char closing[256];
+  std::snprintf(closing, sizeof closing, text::kExportWritten, static_cast<long>(rows.size()), "TELVO000.WJ2");
+  EXPECT_NE(first.err.find(closing), std::string::npos) << first.err;
+
+  TelvoRun second = run({"/F"});
+  EXPECT_EQ(second.exitCode, 0);
+  std::snprintf(closing, sizeof closing, text::kExportWritten, static_cast<long>(rows.size()), "TELVO001.WJ2");
+  EXPECT_NE(second.err.find(closing), std::string::npos) << second.err;
+  EXPECT_TRUE(readHostFile(t.path("TELVO001.WJ2")) == firstFile) << "the same walk, the same records";
+  EXPECT_TRUE(readHostFile(t.path("TELVO000.WJ2")) == firstFile);
+}
+
 }  // namespace
