@@ -85,9 +85,9 @@ std::string namedContent(const std::string& name) {
   return "";
 }
 
-// Everything after the totals line and its empty line.
+// Everything after the totals line (of some files or of none) and its empty line.
 std::string afterTotals(const std::string& out) {
-  size_t at = out.find(sjis("  表示ファイル総数は"));
+  size_t at = out.find(sjis("  表示ファイル"));
   if (at == std::string::npos) return "<no totals>";
   size_t end = out.find("\n\n", at);
   return end == std::string::npos ? "<no end of totals>" : out.substr(end + 2);
@@ -218,6 +218,7 @@ TEST(MasterDiskImageE2E, DatedFromTheInstallFileOrTheSectorTails) {
     std::function<std::string()> image;
     std::string afterTotals;
     std::string err;
+    std::vector<std::string> args = {"A:"};
   } cases[] = {
       {"install file first",
        [&] {
@@ -243,10 +244,18 @@ TEST(MasterDiskImageE2E, DatedFromTheInstallFileOrTheSectorTails) {
       {"no tails", [&] { return d88Image(twoHdVolume({first, second, third}), 1024, 8, 2); }, unknown(),
        kAnalysedToTheEnd},
       {"PC/AT 1.44 MB", [&] { return fatVolume(pcAt1440Format(), fullMatch); }, "", ""},
+      // Whatever the search, the root is what is analysed.
+      {"a search below the root",
+       [&] {
+         std::vector<ImageEntry> root = fullMatch;
+         root.push_back(imageDirectory("SUB", {imageFile("A.TXT", "a")}));
+         return d88Image(twoHdVolume(root), 1024, 8, 2);
+       },
+       made("93-06-30"), kAnalysed, {"A:\\SUB\\*.TXT", "/T"}},
   };
   for (const auto& c : cases) {
     TempTree t;
-    TelvoRun r = runOnImage(t, c.image(), {"A:"});
+    TelvoRun r = runOnImage(t, c.image(), c.args);
     EXPECT_EQ(r.exitCode, 0) << c.what;
     EXPECT_EQ(afterTotals(r.out), c.afterTotals) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -486,6 +495,53 @@ TEST_F(SampleTreeE2E, ExportWritesNumberedWorksheetsIntoTheCurrentDirectory) {
   EXPECT_NE(second.err.find(closing), std::string::npos) << second.err;
   EXPECT_TRUE(readHostFile(t.path("TELVO001.WJ2")) == firstFile) << "the same walk, the same records";
   EXPECT_TRUE(readHostFile(t.path("TELVO000.WJ2")) == firstFile);
+}
+
+// ---- The unknown-version report after a walk of an image ----
+
+TEST(UnknownVersionsImageE2E, UnlistedModuleIsReportedUntilAListNamesItsRelease) {
+  using namespace fixtures;
+  TempTree t;
+  t.dir("c");
+  // U-Date 92-05-27 with the Ver. byte 03: a release of JXW.JEX no list knows.
+  const std::string image =
+      d88Image(twoHdVolume({imageFile("JXW.JEX", unifiedFile(UnifiedHeader{}, "Module", 200))}), 1024, 8, 2);
+  ASSERT_TRUE(writeFile(t.path("disk.img"), image));
+  auto run = [&](const std::string& binary, std::vector<std::string> args, const std::string& cwd) {
+    TelvoCall call;
+    call.binary = binary;
+    call.args = std::move(args);
+    call.env = {"TELVO_DRIVE_A=" + t.path("disk.img"), "TELVO_DRIVE_C=" + t.path("c")};
+    call.cwd = cwd;
+    return runTelvo(call);
+  };
+
+  TelvoRun builtIn = run("", {"A:"}, t.path("c"));
+  EXPECT_EQ(builtIn.exitCode, 0);
+  EXPECT_EQ(afterTotals(builtIn.out),
+            unknown() + unknownReport("JXW     .JEX  OK     200  93-07-28  92-05-27  03.00  01(02)03  Module\n", 1));
+
+  // The built-in list as text, a new revision with the release added.
+  TelvoRun dumped = run(TELVO_MORUN_BINARY, {"dump"}, t.root());
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  std::string list = dumped.out;
+  for (auto [from, to] : {std::pair<std::string, std::string>{"\nrevision 600\n", "\nrevision 601\n"},
+                          {"\nheader \"MORUN Ver6.00  Now 93-07-28\"\n", "\nheader \"MORUN Ver6.01  Added\"\n"},
+                          {"\nmodule JXW.JEX ", "\nmodule JXW.JEX 92-05-27/03 "}}) {
+    size_t at = list.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    list.replace(at, from.size(), to);
+  }
+  ASSERT_TRUE(writeFile(t.path("list.txt"), list));
+  TelvoRun built = run(TELVO_MORUN_BINARY, {"build", "list.txt", "-o", "c/MORUN.DAT"}, t.root());
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  TelvoRun listed = run("", {"A:"}, t.path("c"));
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(afterTotals(listed.out), unknown());
+  char loaded[128];
+  std::snprintf(loaded, sizeof loaded, text::kVersionListLoaded, "MORUN Ver6.01  Added");
+  EXPECT_EQ(listed.err.rfind(loaded, 0), 0u) << listed.err;
 }
 
 }  // namespace
