@@ -95,18 +95,20 @@ std::string afterTotals(const std::string& out) {
 
 struct Container {
   const char* name;
+  bool bpb;  // old PC-98 disks carry none
   std::function<std::string(const std::string& volume)> wrap;
 };
 void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
 
 const Container kTwoHdContainers[] = {
-    {"Raw", [](const std::string& v) { return v; }},
-    {"Fdi", [](const std::string& v) { return fixtures::fdiImage(v, 1024, 8, 2); }},
-    {"D88", [](const std::string& v) { return fixtures::d88Image(v, 1024, 8, 2); }},
+    {"Raw", false, [](const std::string& v) { return v; }},
+    {"RawWithBpb", true, [](const std::string& v) { return v; }},
+    {"Fdi", false, [](const std::string& v) { return fixtures::fdiImage(v, 1024, 8, 2); }},
+    {"D88", false, [](const std::string& v) { return fixtures::d88Image(v, 1024, 8, 2); }},
 };
 
-std::string twoHdVolume(const std::vector<ImageEntry>& root) {
-  std::string volume = fixtures::fatVolume(fixtures::pc98TwoHdFormat(false), root);
+std::string twoHdVolume(const std::vector<ImageEntry>& root, bool bpb = false) {
+  std::string volume = fixtures::fatVolume(fixtures::pc98TwoHdFormat(bpb), root);
   EXPECT_FALSE(volume.empty());
   return volume;
 }
@@ -165,7 +167,7 @@ TEST_P(TwoHdListing, ListedInDirectoryOrderWithTheMasterDiskDate) {
       imageFile("IO.SYS", "system", 0x24),
       imageDirectory("SUB", {imageFile("INNER.TXT", "inner file")}, 0x1B21),
   };
-  TelvoRun r = runOnImage(t, GetParam().wrap(twoHdVolume(root)), {"A:", "/S"});
+  TelvoRun r = runOnImage(t, GetParam().wrap(twoHdVolume(root, GetParam().bpb)), {"A:", "/S"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, std::string(kBanner) + "PATH = A:\\\n\n" + kVersionHeader +
                        "MASTER DISK   <VOL>       93-07-28\n"
