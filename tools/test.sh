@@ -4,7 +4,7 @@
 set -euo pipefail
 TELVO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$TELVO_ROOT/tools/deps.sh"
-telvo_need_packages cmake g++ make libgtest-dev libgmock-dev mtools dosfstools
+telvo_need_packages cmake g++ make libgtest-dev libgmock-dev mtools dosfstools man-db groff-base
 build="$TELVO_ROOT/${TELVO_BUILD_DIR:-build-test}"
 telvo_build "$build" -DTELVO_TESTS=ON "$@"
 cd "$build"
