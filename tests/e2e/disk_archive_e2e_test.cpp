@@ -453,9 +453,12 @@ TEST_F(SampleTreeE2E, DumpShowsEveryFileOfTheListing) {
   ASSERT_EQ(listing.exitCode, 0);
   ASSERT_EQ(dump.exitCode, 0);
   // The rows of a directory run from its rule line to the next empty line.
+  // Only the walk's rows: the report of unknown releases after the totals
+  // repeats some of them.
   std::vector<std::string> listed;
   bool inRows = false;
-  for (const std::string& line : lines(listing.out)) {
+  const std::string walk = listing.out.substr(0, listing.out.find(sjis("  表示ファイル")));
+  for (const std::string& line : lines(walk)) {
     if (line.starts_with("------------  ")) {
       inRows = true;
     } else if (line.empty()) {
