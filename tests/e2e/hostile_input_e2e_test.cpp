@@ -263,20 +263,8 @@ TEST(HostileInputE2E, LinkedDirectoriesAreListedOnce) {
 // Two subdirectories of one name, each holding the same again: only the
 // first of each name is listed.
 TEST(HostileInputE2E, RepeatedSubdirectoryNamesAreListedOnce) {
-  using fixtures::imageDirectory;
-  std::vector<fixtures::ImageEntry> level = {fixtures::imageFile("END.TXT", "end")};
-  for (int i = 0; i < 20; ++i) level = {imageDirectory("X", level), imageDirectory("Y", {})};
-  const fixtures::FatFormat tiny = fixtures::fatFormat(512, 1, 16, 200, 0xF8);
-  std::string v = fixtures::fatVolume(tiny, {imageDirectory("L", level)});
-  // Every "Y" becomes a second "X" (and a lower-case one at the top).
-  const std::string y = std::string("Y") + std::string(10, ' ') + '\x10';
-  bool first = true;
-  for (size_t at = v.find(y); at != std::string::npos; at = v.find(y, at + 1)) {
-    v[at] = first ? 'x' : 'X';
-    first = false;
-  }
   TempTree t;
-  TelvoRun r = runOnImage(t, v);
+  TelvoRun r = runOnImage(t, hostileImage("directories_repeated_names").bytes);
   expectListing(r, "repeated names");
   EXPECT_EQ(count(r.out, "END     .TXT"), 1u);
   EXPECT_EQ(count(r.out, "PATH = "), 2u + 20u) << r.out;
@@ -285,17 +273,13 @@ TEST(HostileInputE2E, RepeatedSubdirectoryNamesAreListedOnce) {
 // A chain of directories deeper than a DOS path can name, then a sibling:
 // the walk goes as deep as the path allows and still comes back for it.
 TEST(HostileInputE2E, ImageTreeDeeperThanThePathLimit) {
-  std::vector<fixtures::ImageEntry> chain = {fixtures::imageFile("BOTTOM.TXT", "deep")};
-  for (int i = 0; i < 40; ++i) chain = {fixtures::imageDirectory("D", chain)};
-  std::vector<fixtures::ImageEntry> root = chain;
-  root.push_back(fixtures::imageDirectory("Z", {fixtures::imageFile("LAST.TXT", "last")}));
   TempTree t;
-  TelvoRun r = runOnImage(t, fixtures::fatVolume(fixtures::fatFormat(512, 1, 16, 400, 0xF8), root));
+  TelvoRun r = runOnImage(t, hostileImage("tree_deeper_than_a_path").bytes);
   expectListing(r, "deep image");
   EXPECT_EQ(count(r.out, "BOTTOM"), 0u);
   EXPECT_EQ(count(r.out, "PATH = A:\\Z"), 1u) << r.out;
   EXPECT_EQ(count(r.out, "LAST    .TXT"), 1u);
-  // "\D" 32 times is the longest directory a DOS path holds.
+  // "\D" 31 times is the longest directory a search path holds.
   std::string deepest = "PATH = A:";
   for (int i = 0; i < 31; ++i) deepest += "\\D";
   EXPECT_EQ(count(r.out, deepest + "\n"), 1u);
