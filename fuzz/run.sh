@@ -24,9 +24,10 @@ rm -rf "$seeds"
 "$build/telvo-fixtures" seeds "$seeds"
 
 # The longest input worth trying per target: the judge searches up to 8 KB
-# past the head, MORUN.DAT is refused past 4 KB.
-declare -A max_len=([judge]=12000 [morun]=4200 [archive]=8192 [cmdline]=400)
-targets=(judge morun archive cmdline)
+# past the head, MORUN.DAT is refused past 4 KB, and a raw PC-98 2HD floppy
+# (told by its size alone) is 1,261,568 bytes, a D88 one a little more.
+declare -A max_len=([judge]=12000 [morun]=4200 [archive]=8192 [cmdline]=400 [image]=1300000)
+targets=(judge morun archive cmdline image)
 
 status=0
 for t in "${targets[@]}"; do

@@ -4,11 +4,20 @@
 // keeps its first cluster in `aux`, the cluster of its position in
 // `cluster`, and in `size` what its chain can deliver, which was checked for
 // loops and stray links when it was opened.
+//
+// A subdirectory can be entered only by the first path that named its
+// cluster, and a second subdirectory of the same name in one directory is
+// left out (its path would reach the first): on a disk whose directories
+// are cross-linked, point back up the tree or repeat a name, every path
+// through them would be another directory to list, twice as many at each
+// level.
 #include "dos/image_drive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/byte_reader.h"
@@ -16,12 +25,15 @@
 #include "dos/dos_path.h"
 #include "dos/fat_volume.h"
 #include "dos/partition_table.h"
+#include "dos/short_names.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int kSlotCount = 32;
+// More than the directories of the deepest DOS path (the root and 32
+// levels), so that the searches of a walk's ancestors stay cached.
+constexpr int kSlotCount = 64;
 // DOS's own limit on a directory: 65536 slots of 32 bytes.
 constexpr uint32_t kMaxDirSlots = 65536;
 constexpr size_t kSlotBytes = 32;
@@ -102,6 +114,17 @@ size_t lastComponentAt(const std::string& dir) {
     }
   }
   return at;
+}
+
+bool hasSeparator(const char* name) {
+  for (size_t i = 0; name[i] != 0; ++i) {
+    if (isLeadByte(static_cast<uint8_t>(name[i])) && name[i + 1] != 0) {
+      ++i;
+    } else if (name[i] == '\\') {
+      return true;
+    }
+  }
+  return false;
 }
 
 class ImageDrive final : public Drive {
@@ -252,7 +275,7 @@ class ImageDrive final : public Drive {
     Slot* slot = victim();
     slot->used = false;
     slot->token = 0;
-    scan(slot, cluster);
+    scan(slot, cluster, dosDir);
     slot->dosDir = std::move(dosDir);
     slot->hash = hashOf(slot->dosDir.c_str());
     slot->used = true;
@@ -262,14 +285,34 @@ class ImageDrive final : public Drive {
     return slot;
   }
 
+  // Whether the subdirectory entry `e` of `dosDir` may be entered: it is
+  // the first path to name its cluster, or the same path again.
+  bool ownsCluster(const std::string& dosDir, const DirEntry& e, uint32_t first) {
+    std::string path = dosDir.size() > 1 ? dosDir : std::string();
+    path += '\\';
+    path += e.name;
+    auto [owner, fresh] = owners_.try_emplace(first, path);
+    return fresh || owner->second == path;
+  }
+
   // Decodes the slots in `bytes`; false once the directory has ended.
-  bool decode(Slot* slot, const uint8_t* bytes, size_t length, bool root) {
+  bool decode(Slot* slot, const std::string& dosDir, const uint8_t* bytes, size_t length, bool root) {
     for (size_t at = 0; at + kSlotBytes <= length; at += kSlotBytes) {
       DirEntry e;
       uint32_t first = 0;
       SlotKind kind = decodeSlot(bytes + at, root, &e, &first);
       if (kind == SlotKind::kEnd) return false;
       if (kind == SlotKind::kSkip) continue;
+      if ((e.attribute & kAttrDirectory) && std::strcmp(e.name, ".") != 0 && std::strcmp(e.name, "..") != 0) {
+        // A subdirectory whose name holds a separator, or repeats an earlier
+        // one as DOS upper-cases it, is left out: its path names another.
+        char key[sizeof e.name];
+        std::memcpy(key, e.name, sizeof key);
+        dosUpperCase(key);
+        if (hasSeparator(key) || !scanNames_.insert(key).second) continue;
+        // One whose cluster another path has is shown but cannot be entered.
+        if (volume_.isCluster(first) && !ownsCluster(dosDir, e, first)) first = 0;
+      }
       slot->entries.push_back(e);
       slot->clusters.push_back(first);
     }
@@ -278,9 +321,10 @@ class ImageDrive final : public Drive {
 
   // Reads the directory at `cluster` (0 for the root). A sector that cannot
   // be read ends it, as the end mark does.
-  void scan(Slot* slot, uint32_t cluster) {
+  void scan(Slot* slot, uint32_t cluster, const std::string& dosDir) {
     slot->entries.clear();
     slot->clusters.clear();
+    scanNames_.clear();
     const FatLayout& l = volume_.layout();
     if (cluster == 0) {
       buffer_.resize(l.bytesPerSector);
@@ -288,7 +332,7 @@ class ImageDrive final : public Drive {
       uint64_t at = static_cast<uint64_t>(l.rootSector) * l.bytesPerSector;
       for (uint64_t done = 0; done < bytes; done += buffer_.size()) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), bytes - done));
-        if (!volume_.read(at + done, buffer_.data(), n) || !decode(slot, buffer_.data(), n, true)) return;
+        if (!volume_.read(at + done, buffer_.data(), n) || !decode(slot, dosDir, buffer_.data(), n, true)) return;
       }
       return;
     }
@@ -298,7 +342,7 @@ class ImageDrive final : public Drive {
     uint32_t count = volume_.chainLength(cluster, limit);
     for (uint32_t i = 0; i < count; ++i, cluster = volume_.next(cluster)) {
       if (!volume_.read(volume_.clusterOffset(cluster), buffer_.data(), clusterBytes) ||
-          !decode(slot, buffer_.data(), clusterBytes, false)) {
+          !decode(slot, dosDir, buffer_.data(), clusterBytes, false)) {
         return;
       }
     }
@@ -310,6 +354,9 @@ class ImageDrive final : public Drive {
   uint64_t clock_ = 0;
   uint32_t nextToken_ = 1;
   std::vector<uint8_t> buffer_;  // one sector of the root or one cluster
+  // Directory cluster -> the path that named it first ("\SUB\DEEP").
+  std::unordered_map<uint32_t, std::string> owners_;
+  std::unordered_set<std::string> scanNames_;  // subdirectory names of the current scan
 };
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Arbitrary bytes as a disk image file, mounted as A: the way TELVO_DRIVE_A
+// mounts one; then a walk of every directory and file on it, the disk
+// services, the master-disk check and a whole /S run over it.
+//
+// The image reader opens files by path, so each input is written to one
+// file in a scratch directory of this process (in memory under /dev/shm
+// where there is one), removed when the process ends.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/image_drive.h"
+#include "fuzz_support.h"
+#include "main/run.h"
+#include "masterdisk/master_disk.h"
+
+namespace {
+
+// The walk's own bounds: a directory tree that a hostile disk makes
+// explode must not make one input run for minutes.
+constexpr int kMaxDepth = 12;
+constexpr int kMaxEntries = 3000;
+constexpr size_t kMaxFileBytes = 256 * 1024;
+constexpr size_t kMaxWalkBytes = 4 * 1024 * 1024;
+
+std::string scratchDir;
+std::string imagePath;
+
+void removeScratch() {
+  if (!imagePath.empty()) unlink(imagePath.c_str());
+  if (!scratchDir.empty()) rmdir(scratchDir.c_str());
+}
+
+bool writeImage(const uint8_t* data, size_t size) {
+  if (imagePath.empty()) {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string pattern = std::string(base) + "/telvo-image-fuzz-XXXXXX";
+      if (mkdtemp(pattern.data()) != nullptr) {
+        scratchDir = pattern;
+        break;
+      }
+    }
+    if (scratchDir.empty()) return false;
+    imagePath = scratchDir + "/disk.img";
+    std::atexit(removeScratch);
+  }
+  int fd = open(imagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done == size;
+}
+
+struct Walk {
+  int entries = 0;
+  size_t bytes = 0;
+};
+
+void readWhole(const std::string& path, uint32_t size, Walk* walk) {
+  dos::Handle h = dos::openRead(path.c_str());
+  if (h == dos::kNoHandle) return;
+  static char buffer[8192];
+  size_t got = 0;
+  while (got < kMaxFileBytes && walk->bytes < kMaxWalkBytes) {
+    long n = dos::readFile(h, buffer, sizeof buffer);
+    if (n < 0 || static_cast<size_t>(n) > sizeof buffer) break;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    walk->bytes += static_cast<size_t>(n);
+  }
+  // The reader never delivers more than the entry claims.
+  if (got > size) __builtin_trap();
+  // Back into the middle and to the last byte, along the chain again.
+  if (dos::seekFile(h, size / 2)) dos::readFile(h, buffer, 100);
+  if (size > 0 && dos::seekFile(h, size - 1)) dos::readFile(h, buffer, 100);
+  dos::closeFile(h);
+}
+
+void walkDirectory(const std::string& dir, int depth, Walk* walk) {
+  std::vector<std::pair<std::string, dos::FindRecord>> found;
+  dos::FindRecord r;
+  for (bool ok = dos::findFirst((dir + "\\*.*").c_str(), dos::kAttrAll, &r);
+       ok && walk->entries < kMaxEntries; ok = dos::findNext(&r)) {
+    ++walk->entries;
+    if (!std::memchr(r.name(), 0, 13)) __builtin_trap();
+    if (std::strcmp(r.name(), ".") == 0 || std::strcmp(r.name(), "..") == 0) continue;
+    if (r.attribute() & dos::kAttrVolume) continue;
+    found.emplace_back(r.name(), r);
+  }
+  for (const auto& [name, record] : found) {
+    const std::string path = dir + "\\" + name;
+    if (record.attribute() & dos::kAttrDirectory) {
+      if (depth < kMaxDepth) walkDirectory(path, depth + 1, walk);
+    } else {
+      readWhole(path, record.size(), walk);
+    }
+  }
+}
+
+void diskServices(const uint8_t* data, size_t size) {
+  dos::AllocationInfo info;
+  if (!dos::allocationInfo(1, &info)) return;
+  static uint8_t sector[65536];
+  uint32_t picked = size >= 4 ? static_cast<uint32_t>(data[size - 4] | data[size - 3] << 8) : 7;
+  const uint32_t sectors[] = {0, 1, 2, 11, picked, 0xFFFF, 0xFFFFFFFF};
+  for (uint32_t s : sectors) dos::absoluteRead(0, s, sector, sizeof sector);
+  // Too small a buffer for the drive's sectors is refused, not overrun.
+  dos::absoluteRead(0, 0, sector, info.bytesPerSector > 0 ? info.bytesPerSector - 1u : 0u);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!writeImage(data, size)) return 0;
+  fuzz::freshDrive("\\", "y");
+  std::unique_ptr<dos::Drive> image = dos::makeImageDrive(imagePath.c_str());
+  if (image != nullptr) {
+    dos::mountDrive(0, std::move(image));
+    Walk walk;
+    walkDirectory("A:", 0, &walk);
+    diskServices(data, size);
+  }
+  // Also on a drive that could not be mounted: it must stay silent.
+  checkMasterDisk(1);
+  dos::flushOutput();
+
+  // A whole run, as `telvo A: /S` with the image behind A: and the archive
+  // offer answered yes.
+  const char* argv[] = {"C:\\BIN\\TELVO.EXE", "A:", "/S"};
+  fuzz::freshDrive("\\", "y");
+  image = dos::makeImageDrive(imagePath.c_str());
+  if (image != nullptr) {
+    dos::mountDrive(0, std::move(image));
+    runTelvo(3, argv, "");
+  }
+  dos::flushOutput();
+  return 0;
+}
