@@ -158,9 +158,25 @@ bool ShortNamer::insert(const ShortName* out, int index) {
   }
 }
 
+void ShortNamer::release() {
+  std::vector<int>().swap(order_);
+  std::vector<Pending>().swap(pending_);
+  std::vector<int>().swap(table_);
+}
+
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
+  table_.assign(size, -1);
+
+  // When every name keeps itself and none collide, the order in which they
+  // are taken changes nothing: the sort below is only for the rest.
+  bool allKept = true;
+  for (int i = 0; i < count && allKept; ++i) {
+    const HostNameRef& ref = names[i];
+    allKept = keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i);
+  }
+  if (allKept) return;
   table_.assign(size, -1);
 
   order_.resize(static_cast<size_t>(count));

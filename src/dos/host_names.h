@@ -35,6 +35,8 @@ class ShortNamer {
   // are mangled with the lowest free numbers, so that the same directory
   // contents always give the same names and no two collide.
   void assign(const char* pool, const HostNameRef* names, int count, ShortName* out);
+  // Gives back the scratch space of the last assign.
+  void release();
 
  private:
   struct Pending {
