@@ -1,7 +1,6 @@
 #include "dos/host_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/cp932.h"
@@ -91,7 +90,14 @@ void mangleParts(const char* hostName, size_t length, char base[7], char ext[4])
 
 void composeMangled(const char* base, const char* ext, int n, char out[13]) {
   char number[12];
-  int digits = std::snprintf(number, sizeof number, "~%d", n);
+  char reversed[10];
+  int count = 0;
+  for (unsigned v = static_cast<unsigned>(n > 0 ? n : 0); count == 0 || v != 0; v /= 10) {
+    reversed[count++] = static_cast<char>('0' + v % 10);
+  }
+  int digits = 0;
+  number[digits++] = '~';
+  while (count > 0) number[digits++] = reversed[--count];
   size_t keep = std::strlen(base);
   size_t room = static_cast<size_t>(std::max(0, 8 - digits));
   if (keep > room) {
@@ -168,51 +174,66 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
   table_.assign(size, -1);
-
-  // When every name keeps itself and none collide, the order in which they
-  // are taken changes nothing: the sort below is only for the rest.
-  bool allKept = true;
-  for (int i = 0; i < count && allKept; ++i) {
-    const HostNameRef& ref = names[i];
-    allKept = keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i);
-  }
-  if (allKept) return;
-  table_.assign(size, -1);
-
-  order_.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
     int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
     return c != 0 ? c < 0 : x.length < y.length;
   };
-  std::sort(order_.begin(), order_.end(), hostLess);
-
-  pending_.clear();
-  for (int rank = 0; rank < count; ++rank) {
-    int i = order_[static_cast<size_t>(rank)];
-    const HostNameRef& ref = names[i];
-    if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
+  auto addPending = [&](int i) {
     Pending p;
     p.index = i;
-    p.rank = rank;
-    mangleParts(pool + ref.offset, ref.length, p.base, p.ext);
+    mangleParts(pool + names[i].offset, names[i].length, p.base, p.ext);
+    // Zero padded, the parts compare as the two strings would, one by one.
+    uint8_t padded[9] = {};
+    std::memcpy(padded, p.base, std::strlen(p.base));
+    std::memcpy(padded + 6, p.ext, std::strlen(p.ext));
+    p.key = 0;
+    for (int k = 0; k < 8; ++k) p.key = p.key << 8 | padded[k];
+    p.keyLast = padded[8];
     pending_.push_back(p);
-  }
+  };
 
-  std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
-    int c = std::strcmp(a.base, b.base);
-    if (c == 0) c = std::strcmp(a.ext, b.ext);
-    return c != 0 ? c < 0 : a.rank < b.rank;
+  // Kept names go first. In whatever order they are taken they come out the
+  // same, unless two of them collide: then host-name order decides which
+  // keeps its name, and only then are they sorted for it.
+  pending_.clear();
+  bool collided = false;
+  for (int i = 0; i < count && !collided; ++i) {
+    const HostNameRef& ref = names[i];
+    if (!keptShortName(pool + ref.offset, ref.length, out[i].text)) {
+      addPending(i);
+    } else if (!insert(out, i)) {
+      collided = true;
+    }
+  }
+  if (collided) {
+    table_.assign(size, -1);
+    pending_.clear();
+    order_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
+    std::sort(order_.begin(), order_.end(), hostLess);
+    for (int i : order_) {
+      const HostNameRef& ref = names[i];
+      if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
+      addPending(i);
+    }
+  }
+  if (pending_.empty()) return;
+
+  // Numbers go up per base and extension, in host-name order.
+  auto samePrefix = [](const Pending& a, const Pending& b) {
+    return a.key == b.key && a.keyLast == b.keyLast;
+  };
+  std::sort(pending_.begin(), pending_.end(), [&](const Pending& a, const Pending& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.keyLast != b.keyLast) return a.keyLast < b.keyLast;
+    return hostLess(a.index, b.index);
   });
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
-    if (k > 0 && (std::strcmp(p.base, pending_[k - 1].base) != 0 ||
-                  std::strcmp(p.ext, pending_[k - 1].ext) != 0)) {
-      next = 1;
-    }
+    if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
     do {
       composeMangled(p.base, p.ext, next++, out[p.index].text);
     } while (!insert(out, p.index));

@@ -41,9 +41,10 @@ class ShortNamer {
  private:
   struct Pending {
     int index;
-    int rank;  // place in host-name order
     char base[7];
     char ext[4];
+    uint64_t key;     // base and the first two bytes of ext, for the sort
+    uint8_t keyLast;  // the last byte of ext
   };
   bool insert(const ShortName* out, int index);  // false when the name is taken
 
