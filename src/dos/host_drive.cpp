@@ -358,9 +358,17 @@ class HostDrive final : public Drive {
   }
 
   Slot* find(const char* dir) {
+    // A file's path asks for the same few directories again and again.
+    for (int i : recent_) {
+      if (hashes_[i] != 0 && slots_[i].dosDir == dir) return &slots_[i];
+    }
     uint32_t h = hashOf(dir);
     for (int i = 0; i < kSlotCount; ++i) {
-      if (hashes_[i] == h && slots_[i].dosDir == dir) return &slots_[i];
+      if (hashes_[i] == h && slots_[i].dosDir == dir) {
+        std::copy_backward(recent_, recent_ + kRecent - 1, recent_ + kRecent);
+        recent_[0] = i;
+        return &slots_[i];
+      }
     }
     return nullptr;
   }
@@ -652,6 +660,8 @@ class HostDrive final : public Drive {
   Slot slots_[kSlotCount];
   uint32_t hashes_[kSlotCount] = {};  // of each used slot's directory; 0 when free
   uint32_t tokens_[kSlotCount] = {};  // each used slot's token; 0 when free
+  static constexpr int kRecent = 4;
+  int recent_[kRecent] = {};  // the slots found last, newest first
   uint64_t clock_ = 0;
   uint32_t nextToken_ = 1;
   size_t held_ = 0;
