@@ -155,6 +155,21 @@ TEST_F(HostDriveTest, PathsResolveAgainstShortNames) {
   EXPECT_STREQ(cwdBefore, cwdAfter);  // the host's working directory never moves
 }
 
+TEST_F(HostDriveTest, PathsFollowTheCurrentDirectoryAndTheMountedDrive) {
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "inner");
+  ASSERT_TRUE(dos::setCurrentDirectory("SUB"));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "<fail>");  // now below SUB
+  EXPECT_EQ(readAll("INNER.DOC"), "inner");
+  ASSERT_TRUE(dos::setCurrentDirectory("\\"));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "inner");
+
+  TempTree other;
+  other.dir("sub");
+  other.file("sub/inner.doc", "other");
+  dos::mountDrive(2, dos::makeHostDrive(other.root().c_str()));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "other");
+}
+
 TEST_F(HostDriveTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(readAll("PIPE"), "<fail>");  // a FIFO without a writer must not block
   EXPECT_EQ(readAll("DANGLE"), "<fail>");
