@@ -165,8 +165,16 @@ class HostDrive final : public Drive {
   }
 
   bool listByToken(uint32_t token, Listing* out) override {
+    // A search resumes in the listing it used last, most of the time.
+    if (token != 0 && tokens_[lastToken_] == token) {
+      Slot& slot = slots_[lastToken_];
+      slot.lastUse = ++clock_;
+      fill(slot, out);
+      return true;
+    }
     for (int i = 0; i < kSlotCount; ++i) {
       if (tokens_[i] == token && token != 0) {
+        lastToken_ = i;
         Slot& slot = slots_[i];
         slot.lastUse = ++clock_;
         fill(slot, out);
@@ -662,6 +670,7 @@ class HostDrive final : public Drive {
   uint32_t tokens_[kSlotCount] = {};  // each used slot's token; 0 when free
   static constexpr int kRecent = 4;
   int recent_[kRecent] = {};  // the slots found last, newest first
+  int lastToken_ = 0;         // the slot that listByToken found last
   uint64_t clock_ = 0;
   uint32_t nextToken_ = 1;
   size_t held_ = 0;

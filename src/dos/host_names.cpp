@@ -191,6 +191,20 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     p.key = 0;
     for (int k = 0; k < 8; ++k) p.key = p.key << 8 | padded[k];
     p.keyLast = padded[8];
+    // The host name's first 16 bytes the same way: a host name holds no NUL,
+    // so a shorter one still comes first.
+    const auto* host = reinterpret_cast<const uint8_t*>(pool + names[i].offset);
+    size_t length = names[i].length;
+    p.hostHigh = 0;
+    p.hostLow = 0;
+    for (size_t k = 0; k < 16; ++k) {
+      uint64_t b = k < length ? host[k] : 0;
+      if (k < 8) {
+        p.hostHigh = p.hostHigh << 8 | b;
+      } else {
+        p.hostLow = p.hostLow << 8 | b;
+      }
+    }
     pending_.push_back(p);
   };
 
@@ -228,6 +242,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   std::sort(pending_.begin(), pending_.end(), [&](const Pending& a, const Pending& b) {
     if (a.key != b.key) return a.key < b.key;
     if (a.keyLast != b.keyLast) return a.keyLast < b.keyLast;
+    if (a.hostHigh != b.hostHigh) return a.hostHigh < b.hostHigh;
+    if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
     return hostLess(a.index, b.index);
   });
   int next = 1;

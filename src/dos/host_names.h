@@ -45,6 +45,8 @@ class ShortNamer {
     char ext[4];
     uint64_t key;     // base and the first two bytes of ext, for the sort
     uint8_t keyLast;  // the last byte of ext
+    uint64_t hostHigh;  // the host name's first 16 bytes, for the order
+    uint64_t hostLow;   // among equal keys
   };
   bool insert(const ShortName* out, int index);  // false when the name is taken
 
