@@ -58,7 +58,13 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
   while (i < n && length < cap) {
     unsigned char c[2];
     int cn = 0;
-    i += nextChar(s + i, n - i, utf8, c, &cn);
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      // ASCII stands for itself in UTF-8 and in Shift-JIS alike.
+      c[0] = static_cast<unsigned char>(s[i++]);
+      cn = 1;
+    } else {
+      i += nextChar(s + i, n - i, utf8, c, &cn);
+    }
     if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
     bool legal = (cn == 1 && isShortNameChar(c[0])) ||
                  (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
