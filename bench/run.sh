@@ -31,13 +31,17 @@ stamp=$(md5sum "$TELVO_ROOT/tools/fixtures/fixtures.cpp" | cut -c1-8)
 
 now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds
 
-# One timed run of a named command; its output goes to /dev/null.
+# One timed run of a named command; its output goes to /dev/null. The wall
+# time goes to $work/NAME, the processor time (user and system, from the
+# shell's own `time`) to $work/NAME.cpu: on a busy machine the latter
+# spreads less.
 timed() {
-  local t0 t1
+  local t0 t1 cpu
   t0=$(now)
-  "${@:2}" >/dev/null 2>&1 </dev/null || true
+  cpu=$( { TIMEFORMAT='%3U %3S'; time "${@:2}" >/dev/null 2>&1 </dev/null || true; } 2>&1 )
   t1=$(now)
   echo "$(( t1 - t0 ))" >>"$work/$1"
+  awk -v u="${cpu% *}" -v s="${cpu#* }" 'BEGIN { printf "%.0f\n", (u + s) * 1000000 }' >>"$work/$1.cpu"
 }
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -101,6 +105,8 @@ for files in $sizes; do
     printf '  %-16s %10s %16s %12s\n' "file -b" "$(ms "$m_file")" "$(ratio "$m_file" "$m_min")" "-"
     echo "  telvo /S / file -b: $(awk -v a="$m_S" -v b="$m_file" 'BEGIN { printf "%.4f", a / b }') (file -b takes $(ratio "$m_file" "$m_S") times as long)"
   fi
+  c_min=$(median "$work/t_minimal.cpu")
+  echo "  processor time (user + system), median ms and telvo/minimal: minimal $(ms "$c_min"), /S $(ms "$(median "$work/t_S.cpu")") ($(ratio "$(median "$work/t_S.cpu")" "$c_min")), /S /T $(ms "$(median "$work/t_T.cpu")") ($(ratio "$(median "$work/t_T.cpu")" "$c_min")), /S /D $(ms "$(median "$work/t_D.cpu")") ($(ratio "$(median "$work/t_D.cpu")" "$c_min"))"
   echo "  spread of the rounds (min-max ms): minimal $(spread "$work/t_minimal"), /S $(spread "$work/t_S"), /S /T $(spread "$work/t_T"), /S /D $(spread "$work/t_D")"
   echo "  load average (1, 5, 15 min): $load_before before, $load_after after"
   echo "$files $rss_S" >>"$work/rss_by_size"
