@@ -6,7 +6,9 @@
 #   bench/run.sh [RUNS]        RUNS alternating rounds per tree (default 7)
 #
 # `file -b` costs about a millisecond per file, so it takes part in the first
-# TELVO_BENCH_FILE_RUNS rounds only (default 3).
+# TELVO_BENCH_FILE_RUNS rounds only (default 3; 0 leaves it out). The load
+# average before and after each tree is printed: other work on the machine
+# shows in the spread of the rounds.
 # TELVO_BENCH_DIR: where the trees are generated and kept (default
 # /tmp/telvo-bench); TELVO_BENCH_SIZES: the tree sizes ("20000 200000").
 set -euo pipefail
@@ -29,16 +31,21 @@ stamp=$(md5sum "$TELVO_ROOT/tools/fixtures/fixtures.cpp" | cut -c1-8)
 
 now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds
 
-# One timed run of a named command; its output goes to /dev/null.
+# One timed run of a named command; its output goes to /dev/null. The wall
+# time goes to $work/NAME, the processor time (user and system, from the
+# shell's own `time`) to $work/NAME.cpu: on a busy machine the latter
+# spreads less.
 timed() {
-  local t0 t1
+  local t0 t1 cpu
   t0=$(now)
-  "${@:2}" >/dev/null 2>&1 </dev/null || true
+  cpu=$( { TIMEFORMAT='%3U %3S'; time "${@:2}" >/dev/null 2>&1 </dev/null || true; } 2>&1 )
   t1=$(now)
   echo "$(( t1 - t0 ))" >>"$work/$1"
+  awk -v u="${cpu% *}" -v s="${cpu#* }" 'BEGIN { printf "%.0f\n", (u + s) * 1000000 }' >>"$work/$1.cpu"
 }
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { sort -n "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f-%.0f", lo / 1000, hi / 1000 }'; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -66,6 +73,7 @@ for files in $sizes; do
   "$minimal" "$tree" >/dev/null
   "${drive[@]}" "$telvo" /S >/dev/null 2>&1 </dev/null || true
   file -b "$minimal" >/dev/null
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
   for ((i = 0; i < runs; i++)); do
     timed t_minimal "$minimal" "$tree"
     timed t_S "${drive[@]}" "$telvo" /S
@@ -79,7 +87,8 @@ for files in $sizes; do
   m_S=$(median "$work/t_S")
   m_T=$(median "$work/t_T")
   m_D=$(median "$work/t_D")
-  m_file=$(median "$work/t_file")
+  m_file=$( [ -s "$work/t_file" ] && median "$work/t_file" || echo 0)
+  load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   rss_S=$(peak_kib TELVO_DRIVE_C="$tree" "$telvo" /S)
   rss_T=$(peak_kib TELVO_DRIVE_C="$tree" "$telvo" /S /T)
   rss_D=$(peak_kib TELVO_DRIVE_C="$tree" "$telvo" /S /D)
@@ -92,8 +101,14 @@ for files in $sizes; do
   printf '  %-16s %10s %16s %12s\n' "telvo /S" "$(ms "$m_S")" "$(ratio "$m_S" "$m_min")" "$rss_S"
   printf '  %-16s %10s %16s %12s\n' "telvo /S /T" "$(ms "$m_T")" "$(ratio "$m_T" "$m_min")" "$rss_T"
   printf '  %-16s %10s %16s %12s\n' "telvo /S /D" "$(ms "$m_D")" "$(ratio "$m_D" "$m_min")" "$rss_D"
-  printf '  %-16s %10s %16s %12s\n' "file -b" "$(ms "$m_file")" "$(ratio "$m_file" "$m_min")" "-"
-  echo "  telvo /S / file -b: $(awk -v a="$m_S" -v b="$m_file" 'BEGIN { printf "%.4f", a / b }') (file -b takes $(ratio "$m_file" "$m_S") times as long)"
+  if [ "$m_file" != 0 ]; then
+    printf '  %-16s %10s %16s %12s\n' "file -b" "$(ms "$m_file")" "$(ratio "$m_file" "$m_min")" "-"
+    echo "  telvo /S / file -b: $(awk -v a="$m_S" -v b="$m_file" 'BEGIN { printf "%.4f", a / b }') (file -b takes $(ratio "$m_file" "$m_S") times as long)"
+  fi
+  c_min=$(median "$work/t_minimal.cpu")
+  echo "  processor time (user + system), median ms and telvo/minimal: minimal $(ms "$c_min"), /S $(ms "$(median "$work/t_S.cpu")") ($(ratio "$(median "$work/t_S.cpu")" "$c_min")), /S /T $(ms "$(median "$work/t_T.cpu")") ($(ratio "$(median "$work/t_T.cpu")" "$c_min")), /S /D $(ms "$(median "$work/t_D.cpu")") ($(ratio "$(median "$work/t_D.cpu")" "$c_min"))"
+  echo "  spread of the rounds (min-max ms): minimal $(spread "$work/t_minimal"), /S $(spread "$work/t_S"), /S /T $(spread "$work/t_T"), /S /D $(spread "$work/t_D")"
+  echo "  load average (1, 5, 15 min): $load_before before, $load_after after"
   echo "$files $rss_S" >>"$work/rss_by_size"
 done
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,15 @@ void convert(OutStream& s, const uint8_t* bytes, size_t count) {
       size_t end = i + 1;
       if (encoding == Encoding::Cp932 && !s.terminal) {
         end = count;
+      } else if (!s.terminal) {
+        // Only bytes from 0x80 need converting: skip plain ASCII eight at a time.
+        while (end + 8 <= count) {
+          uint64_t word;
+          memcpy(&word, bytes + end, 8);
+          if (word & 0x8080808080808080u) break;
+          end += 8;
+        }
+        while (end < count && bytes[end] < 0x80) ++end;
       } else {
         while (end < count && passesUnchanged(s, bytes[end])) ++end;
       }

@@ -34,12 +34,16 @@ bool scan(const Listing& listing, FindRecord* record) {
   uint8_t* state = record->bytes;
   const char* pattern = reinterpret_cast<const char*>(state + 1);
   uint8_t mask = state[12];
+  // "*.*" matches every name: no need to take each one apart.
+  bool anyName = std::memcmp(pattern, "???????????", 11) == 0;
   for (uint32_t i = getU32(state + 13); i < static_cast<uint32_t>(listing.count); ++i) {
     const DirEntry& e = listing.entries[i];
     if (!maskAdmits(mask, e.attribute)) continue;
-    char fcb[11];
-    toFcbPattern(e.name, fcb);
-    if (!matchesFcb(pattern, fcb)) continue;
+    if (!anyName) {
+      char fcb[11];
+      toFcbPattern(e.name, fcb);
+      if (!matchesFcb(pattern, fcb)) continue;
+    }
     putU32(state + 13, i + 1);
     putU32(state + 17, listing.token);
     state[21] = e.attribute;

@@ -56,7 +56,13 @@ size_t lastSeparator(const char* dir) {
 
 }  // namespace
 
-bool enterDirectory(Drive* device, char* dir, const char* component) {
+namespace {
+
+// One step of enterDirectory; `token` gets the listing it looked in, or
+// stays 0 for "." and "..", which look in none.
+bool enterNoting(Drive* device, char* dir, const char* component, uint32_t* token, bool* listed) {
+  *token = 0;
+  *listed = false;
   if (std::strcmp(component, ".") == 0) return true;
   if (std::strcmp(component, "..") == 0) {
     if (std::strcmp(dir, "\\") == 0) return false;
@@ -68,6 +74,8 @@ bool enterDirectory(Drive* device, char* dir, const char* component) {
   if (!canonicalName(component, name)) return false;
   Listing listing;
   if (!device->list(dir, &listing)) return false;
+  *token = listing.token;
+  *listed = true;
   int index = findEntry(listing, name);
   if (index < 0 || !(listing.entries[index].attribute & kAttrDirectory)) return false;
   size_t length = std::strlen(dir);
@@ -77,6 +85,47 @@ bool enterDirectory(Drive* device, char* dir, const char* component) {
   if (!root) dir[length++] = '\\';
   std::memcpy(dir + length, name, std::strlen(name) + 1);
   return true;
+}
+
+// The directory part of the path resolved last and the listings it passed
+// through: the files of one directory come one after another, and their
+// directory stands as long as each of those listings is still the one
+// cached (a listing read again gets a new token).
+struct Memo {
+  bool valid = false;
+  bool usable = true;
+  uint32_t mounts = 0;
+  int drive = 0;
+  Drive* device = nullptr;
+  char start[kMaxDirText + 2];  // where the components were applied
+  char prefix[kMaxPath + 1];    // the components, up to the last separator
+  size_t prefixLength = 0;
+  char dir[kMaxDirText + 2];
+  uint32_t tokens[kMaxPath];
+  int tokenCount = 0;
+};
+Memo gMemo;
+
+bool memoHolds(int drive, Drive* device, const char* start, const char* prefix, size_t length) {
+  const Memo& m = gMemo;
+  if (!m.valid || m.mounts != mountCount() || m.drive != drive || m.device != device ||
+      m.prefixLength != length || std::memcmp(m.prefix, prefix, length) != 0 ||
+      std::strcmp(m.start, start) != 0) {
+    return false;
+  }
+  for (int i = 0; i < m.tokenCount; ++i) {
+    Listing listing;
+    if (!device->listByToken(m.tokens[i], &listing)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool enterDirectory(Drive* device, char* dir, const char* component) {
+  uint32_t token;
+  bool listed;
+  return enterNoting(device, dir, component, &token, &listed);
 }
 
 bool resolvePath(const char* path, ResolvedPath* out) {
@@ -102,6 +151,27 @@ bool resolvePath(const char* path, ResolvedPath* out) {
     std::strcpy(out->dir, driveDirectory(out->drive));
   }
 
+  // The last backslash that is not the second byte of a pair ends the
+  // directory part.
+  char* lastComponent = p;
+  for (char* q = p; *q != 0; ++q) {
+    if (isLeadByte(static_cast<unsigned char>(*q)) && q[1] != 0) {
+      ++q;
+    } else if (*q == '\\') {
+      lastComponent = q + 1;
+    }
+  }
+  size_t prefixLength = static_cast<size_t>(lastComponent - p);
+  if (memoHolds(out->drive, out->device, out->dir, p, prefixLength)) {
+    std::strcpy(out->dir, gMemo.dir);
+    std::strcpy(out->last, lastComponent);
+    return true;
+  }
+  Memo memo;
+  std::strcpy(memo.start, out->dir);
+  std::memcpy(memo.prefix, p, prefixLength);
+  memo.prefixLength = prefixLength;
+
   // Split at every backslash that is not the second byte of a pair.
   char* start = p;
   for (char* q = p;; ++q) {
@@ -113,10 +183,20 @@ bool resolvePath(const char* path, ResolvedPath* out) {
     if (*q != '\\') continue;
     *q = 0;
     if (*start == 0) return false;  // two backslashes in a row
-    if (!enterDirectory(out->device, out->dir, start)) return false;
+    uint32_t token;
+    bool listed;
+    if (!enterNoting(out->device, out->dir, start, &token, &listed)) return false;
+    if (listed && token == 0) memo.usable = false;  // a listing that cannot be asked for again
+    if (listed) memo.tokens[memo.tokenCount++] = token;
     start = q + 1;
   }
   std::strcpy(out->last, start);
+  memo.valid = memo.usable;
+  memo.mounts = mountCount();
+  memo.drive = out->drive;
+  memo.device = out->device;
+  std::strcpy(memo.dir, out->dir);
+  gMemo = memo;
   return true;
 }
 

@@ -26,6 +26,7 @@ struct DriveSlot {
 
 DriveSlot gDrives[kDriveCount];
 int gCurrentDrive = 2;  // C:
+uint32_t gMounts = 0;
 
 bool validLetter(int letter) { return letter >= 0 && letter < kDriveCount; }
 
@@ -37,11 +38,13 @@ void mountDrive(int letter, std::unique_ptr<Drive> drive, const char* currentDir
   // Handles must not outlive the drive they point into.
   if (slot.drive != nullptr) closeAllFiles();
   slot.drive = std::move(drive);
+  ++gMounts;
   setDriveDirectory(letter, currentDir);
 }
 
 void unmountAllDrives() {
   closeAllFiles();
+  ++gMounts;
   for (DriveSlot& slot : gDrives) {
     slot.drive.reset();
     std::strcpy(slot.dir, "\\");
@@ -49,6 +52,8 @@ void unmountAllDrives() {
   }
   gCurrentDrive = 2;
 }
+
+uint32_t mountCount() { return gMounts; }
 
 Drive* driveAt(int letter) { return validLetter(letter) ? gDrives[letter].drive.get() : nullptr; }
 

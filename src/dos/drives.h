@@ -22,6 +22,9 @@ void mountDrive(int letter, std::unique_ptr<Drive> drive, const char* currentDir
 void unmountAllDrives();
 // The drive of number `letter`, or nullptr when none is mounted there.
 Drive* driveAt(int letter);
+// Goes up with every mount and unmount: a drive seen before the last change
+// may be gone, even where another now sits at the same address.
+uint32_t mountCount();
 // Sets the current drive (0 for A:); tests use it, the program starts at C:.
 void setCurrentDrive(int letter);
 

@@ -1,7 +1,9 @@
 // The host directory drive. Each listing is read with one readdir pass and
 // one fstatat per entry (a second one for symbolic links), named by
 // ShortNamer, sorted by short name and kept in one of a fixed number of
-// slots; the least recently used slot is reused, its buffers with it.
+// slots. The slots together hold at most a byte budget: the least recently
+// used listings that are not on the way to the one being read are dropped,
+// their storage with them, so memory follows the budget and not the tree.
 #include "dos/host_drive.h"
 
 #include <dirent.h>
@@ -28,6 +30,11 @@ namespace dos {
 namespace {
 
 constexpr int kSlotCount = 64;
+// Enough for the listings on a walk's path and a good number of finished
+// ones; a single larger listing is still held, alone.
+constexpr size_t kListingBudget = 512 * 1024;
+// Scratch space of a listing this large is given back after the read.
+constexpr size_t kScratchKeep = 4096;
 // The root and 32 levels: the most that 63 characters of directory text hold.
 constexpr int kMaxDepth = 34;
 
@@ -44,7 +51,9 @@ struct Slot {
   std::string hostPath;
   std::vector<DirEntry> entries;
   std::vector<HostNameRef> hostNames;  // parallel to entries; empty for "." and ".."
+  std::vector<uint8_t> kinds;          // parallel to entries: kRegular, kLink
   std::string pool;
+  size_t bytes = 0;  // storage held, as counted against the budget
   uint32_t token = 0;
   uint64_t lastUse = 0;
   DirId chain[kMaxDepth];  // the directories from the drive root to this one
@@ -53,10 +62,39 @@ struct Slot {
   uint16_t time = 0;
 };
 
+// What the listing saw of an entry, so that opening it needs no second stat.
+constexpr uint8_t kRegular = 1;
+constexpr uint8_t kLink = 2;
+
 struct Scanned {
   DirEntry entry;
   HostNameRef name;
+  uint8_t kind;
 };
+
+// A short name as two big-endian words, zero padded: comparing them is
+// comparing the names byte by byte.
+struct SortKey {
+  uint64_t high;
+  uint64_t low;
+  int index;
+};
+
+SortKey sortKeyOf(const char* text, int index) {
+  uint8_t padded[16] = {};
+  for (size_t i = 0; i < 13 && text[i] != 0; ++i) padded[i] = static_cast<uint8_t>(text[i]);
+  SortKey key{0, 0, index};
+  for (int i = 0; i < 8; ++i) {
+    key.high = key.high << 8 | padded[i];
+    key.low = key.low << 8 | padded[8 + i];
+  }
+  return key;
+}
+
+template <typename T>
+void release(std::vector<T>* v) {
+  std::vector<T>().swap(*v);
+}
 
 uint32_t cappedSize(const struct stat& st) {
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
@@ -127,8 +165,17 @@ class HostDrive final : public Drive {
   }
 
   bool listByToken(uint32_t token, Listing* out) override {
-    for (Slot& slot : slots_) {
-      if (slot.used && slot.token == token) {
+    // A search resumes in the listing it used last, most of the time.
+    if (token != 0 && tokens_[lastToken_] == token) {
+      Slot& slot = slots_[lastToken_];
+      slot.lastUse = ++clock_;
+      fill(slot, out);
+      return true;
+    }
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (tokens_[i] == token && token != 0) {
+        lastToken_ = i;
+        Slot& slot = slots_[i];
         slot.lastUse = ++clock_;
         fill(slot, out);
         return true;
@@ -138,20 +185,32 @@ class HostDrive final : public Drive {
   }
 
   bool openFile(const char* dir, int index, FileState* file) override {
-    if (!entryPath(dir, index)) return false;
-    // Nothing that could block: a FIFO or device opens at once and is refused.
+    const Slot* slot = entryPath(dir, index);
+    if (slot == nullptr) return false;
+    uint8_t kind = slot->kinds[static_cast<size_t>(index)];
+    // What the listing saw as no regular file is never opened at all.
+    if (!(kind & kRegular)) return false;
+    uint32_t listedSize = slot->entries[static_cast<size_t>(index)].size;
     // Relative to the directory, so the kernel does not walk the path again.
-    int fd = openat(entryDirFd_, path_.c_str() + entryNameAt_,
-                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Nothing that could block, should the entry have changed since it was
+    // listed: a FIFO opens at once and reads end at once. An entry that was
+    // no link must still be none, so the listing's stat stands for it; only
+    // a link, whose target may have moved, is stated again.
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (!(kind & kLink)) flags |= O_NOFOLLOW;
+    int fd = openat(entryDirFd_, path_.c_str() + entryNameAt_, flags);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return false;
+    if (kind & kLink) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+      }
+      listedSize = cappedSize(st);
     }
     *file = FileState{};
     file->fd = fd;
-    file->size = cappedSize(st);
+    file->size = listedSize;
     return true;
   }
 
@@ -212,7 +271,7 @@ class HostDrive final : public Drive {
   }
 
   bool removeFile(const char* dir, int index) override {
-    if (!entryPath(dir, index)) return false;
+    if (entryPath(dir, index) == nullptr) return false;
     struct stat st;
     // Only a regular file, never what a link points to.
     if (lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -277,15 +336,16 @@ class HostDrive final : public Drive {
     out->token = slot.token;
   }
 
-  // The host path of entry `index` of `dir`, in path_; false for no file.
-  bool entryPath(const char* dir, int index) {
+  // The host path of entry `index` of `dir`, in path_; the listing, or
+  // nullptr for no file.
+  const Slot* entryPath(const char* dir, int index) {
     Slot* slot = load(dir);
     if (slot == nullptr || index < 0 || index >= static_cast<int>(slot->entries.size())) {
-      return false;
+      return nullptr;
     }
     const HostNameRef& ref = slot->hostNames[static_cast<size_t>(index)];
     if (ref.length == 0 || (slot->entries[static_cast<size_t>(index)].attribute & kAttrDirectory)) {
-      return false;
+      return nullptr;
     }
     path_ = slot->hostPath;
     path_ += '/';
@@ -293,32 +353,84 @@ class HostDrive final : public Drive {
     entryDirFd_ = slot->fd >= 0 ? slot->fd : AT_FDCWD;
     if (slot->fd < 0) entryNameAt_ = 0;
     path_.append(slot->pool, ref.offset, ref.length);
-    return true;
+    return slot;
   }
 
   // Every path resolution asks for the chain of ancestors, so the slots are
-  // told apart by a hash before their names are compared.
+  // told apart by a hash (kept apart from the slots, in one short array)
+  // before their names are compared.
   static uint32_t hashOf(const char* dir) {
     uint32_t h = 2166136261u;
     for (const char* p = dir; *p != 0; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
-    return h;
+    return h | 1u;  // 0 marks a free slot
   }
 
   Slot* find(const char* dir) {
+    // A file's path asks for the same few directories again and again.
+    for (int i : recent_) {
+      if (hashes_[i] != 0 && slots_[i].dosDir == dir) return &slots_[i];
+    }
     uint32_t h = hashOf(dir);
-    for (Slot& slot : slots_) {
-      if (slot.used && slot.hash == h && slot.dosDir == dir) return &slot;
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (hashes_[i] == h && slots_[i].dosDir == dir) {
+        std::copy_backward(recent_, recent_ + kRecent - 1, recent_ + kRecent);
+        recent_[0] = i;
+        return &slots_[i];
+      }
     }
     return nullptr;
   }
 
-  Slot* victim() {
-    Slot* best = &slots_[0];
-    for (Slot& slot : slots_) {
-      if (!slot.used) return &slot;
-      if (slot.lastUse < best->lastUse) best = &slot;
+  // True when `slot` lists `dir` or a directory on the way to it.
+  static bool onTheWayTo(const Slot& slot, const std::string& dir) {
+    const std::string& own = slot.dosDir;
+    if (own.size() == 1) return true;  // the root
+    return dir.compare(0, own.size(), own) == 0 && (dir.size() == own.size() || dir[own.size()] == '\\');
+  }
+
+  static size_t bytesOf(const Slot& slot) {
+    return slot.entries.capacity() * sizeof(DirEntry) +
+           slot.hostNames.capacity() * sizeof(HostNameRef) + slot.kinds.capacity() +
+           slot.pool.capacity() + slot.dosDir.capacity() + slot.hostPath.capacity();
+  }
+
+  void forget(Slot& slot) {
+    int i = static_cast<int>(&slot - slots_);
+    slot.used = false;
+    slot.token = 0;
+    if (slot.fd >= 0) close(slot.fd);
+    slot.fd = -1;
+    hashes_[i] = 0;
+    tokens_[i] = 0;
+    held_ -= slot.bytes;
+    slot.bytes = 0;
+    release(&slot.entries);
+    release(&slot.hostNames);
+    release(&slot.kinds);
+    std::string().swap(slot.pool);
+  }
+
+  // A slot for a listing of `need` bytes of `dir`: the least recently used
+  // listings go until it fits the budget, but never one on the way to `dir`,
+  // whose searches a walk is in the middle of. During a walk every file's
+  // path passes through its ancestors, so they are always more recent than
+  // the finished directories beside them.
+  Slot* makeRoom(const std::string& dir, size_t need) {
+    for (;;) {
+      Slot* free = nullptr;
+      Slot* oldest = nullptr;
+      for (Slot& slot : slots_) {
+        if (!slot.used) {
+          if (free == nullptr) free = &slot;
+        } else if (!onTheWayTo(slot, dir) && (oldest == nullptr || slot.lastUse < oldest->lastUse)) {
+          oldest = &slot;
+        }
+      }
+      bool fits = held_ + need <= kListingBudget;
+      if (free != nullptr && (fits || oldest == nullptr)) return free;
+      if (oldest == nullptr) return nullptr;  // cannot happen: the path is shorter than the slots
+      forget(*oldest);
     }
-    return best;
   }
 
   // Drops the listings of `dir` and of every directory below it.
@@ -328,10 +440,7 @@ class HostDrive final : public Drive {
       if (!slot.used) continue;
       bool below = n == 1 || (slot.dosDir.compare(0, n, dir) == 0 &&
                               (slot.dosDir.size() == n || slot.dosDir[n] == '\\'));
-      if (below) {
-        slot.used = false;
-        slot.token = 0;
-      }
+      if (below) forget(slot);
     }
   }
 
@@ -364,16 +473,31 @@ class HostDrive final : public Drive {
       hostPath += '/';
       hostPath.append(parent->pool, ref.offset, ref.length);
     }
-    Slot* slot = victim();
-    slot->used = false;
-    if (!scanInto(slot, parent, hostPath)) return nullptr;
+    Scan scan;
+    if (!scanHost(parent, hostPath, &scan)) return nullptr;
+    ++directoryReads_;
+    size_t n = order_.size() + (parent != nullptr ? 2 : 0);
+    size_t need = n * (sizeof(DirEntry) + sizeof(HostNameRef) + 1) + pool_.size() +
+                  dosDir.size() + hostPath.size() + 2;
+    // The parent is on the way, so it stays where it is.
+    Slot* slot = makeRoom(dosDir, need);
+    if (slot == nullptr) {
+      if (scan.fd >= 0) close(scan.fd);
+      return nullptr;
+    }
+    store(slot, parent, scan);
     slot->dosDir = std::move(dosDir);
-    slot->hash = hashOf(slot->dosDir.c_str());
     slot->hostPath = std::move(hostPath);
     slot->used = true;
     slot->token = nextToken_++;
     if (nextToken_ == 0) nextToken_ = 1;
     slot->lastUse = ++clock_;
+    slot->bytes = bytesOf(*slot);
+    held_ += slot->bytes;
+    peakHeld_ = std::max(peakHeld_, held_);
+    int i = static_cast<int>(slot - slots_);
+    hashes_[i] = hashOf(slot->dosDir.c_str());
+    tokens_[i] = slot->token;
     return slot;
   }
 
@@ -386,14 +510,36 @@ class HostDrive final : public Drive {
            (real.compare(0, realRoot_.size(), realRoot_) == 0 && real[realRoot_.size()] == '/');
   }
 
-  bool inChain(const Slot& slot, const struct stat& st) const {
-    for (int i = 0; i < slot.depth; ++i) {
-      if (slot.chain[i].dev == st.st_dev && slot.chain[i].ino == st.st_ino) return true;
+  bool inChain(const struct stat& st) const {
+    for (int i = 0; i < chainDepth_; ++i) {
+      if (chain_[i].dev == st.st_dev && chain_[i].ino == st.st_ino) return true;
     }
     return false;
   }
 
-  bool scanInto(Slot* slot, const Slot* parent, const std::string& hostPath) {
+  // One host directory as read, before it has a slot.
+  struct Scan {
+    int fd = -1;
+    DirId id{};
+    uint16_t date = 0;
+    uint16_t time = 0;
+  };
+
+  // The last conversion again, without asking the C library: the entries of
+  // a directory often share their time.
+  void dosTime(int64_t seconds, uint16_t* date, uint16_t* time) {
+    if (!timeKnown_ || seconds != lastSeconds_) {
+      toDosDateTime(seconds, &lastDate_, &lastTime_);
+      lastSeconds_ = seconds;
+      timeKnown_ = true;
+    }
+    *date = lastDate_;
+    *time = lastTime_;
+  }
+
+  // Reads `hostPath` into the scratch buffers: the entries in scanned_, in
+  // the order of their short names in order_.
+  bool scanHost(const Slot* parent, const std::string& hostPath, Scan* out) {
     int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat own;
@@ -402,15 +548,16 @@ class HostDrive final : public Drive {
       close(fd);
       return false;
     }
-    if (slot->fd >= 0) close(slot->fd);
-    slot->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    slot->depth = 0;
+    out->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    out->id = DirId{own.st_dev, own.st_ino};
+    dosTime(own.st_mtime, &out->date, &out->time);
+    // The chain as the new listing will have it, for the loop test.
+    chainDepth_ = 0;
     if (parent != nullptr) {
-      std::copy(parent->chain, parent->chain + parent->depth, slot->chain);
-      slot->depth = parent->depth;
+      std::copy(parent->chain, parent->chain + parent->depth, chain_);
+      chainDepth_ = parent->depth;
     }
-    slot->chain[slot->depth++] = DirId{own.st_dev, own.st_ino};
-    toDosDateTime(own.st_mtime, &slot->date, &slot->time);
+    chain_[chainDepth_++] = out->id;
 
     scanned_.clear();
     pool_.clear();
@@ -419,24 +566,27 @@ class HostDrive final : public Drive {
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       struct stat st;
       if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      uint8_t kind = 0;
       if (S_ISLNK(st.st_mode)) {
+        kind = kLink;
         struct stat target;
         if (fstatat(fd, name, &target, 0) == 0) {
           // A link back to a directory on the way here would loop, and one
           // to a directory outside the drive would walk the host's tree.
-          if (S_ISDIR(target.st_mode) &&
-              (inChain(*slot, target) || !insideRoot(hostPath, name))) {
+          if (S_ISDIR(target.st_mode) && (inChain(target) || !insideRoot(hostPath, name))) {
             continue;
           }
           st = target;
         }
       }
+      if (S_ISREG(st.st_mode)) kind |= kRegular;
       Scanned s{};
+      s.kind = kind;
       s.entry.attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
       if (!(st.st_mode & S_IWUSR)) s.entry.attribute |= kAttrReadOnly;
       if (name[0] == '.') s.entry.attribute |= kAttrHidden;
       s.entry.size = cappedSize(st);
-      toDosDateTime(st.st_mtime, &s.entry.date, &s.entry.time);
+      dosTime(st.st_mtime, &s.entry.date, &s.entry.time);
       s.name.offset = static_cast<uint32_t>(pool_.size());
       s.name.length = static_cast<uint32_t>(std::strlen(name));
       pool_.append(name, s.name.length);
@@ -449,38 +599,89 @@ class HostDrive final : public Drive {
     for (size_t i = 0; i < n; ++i) refs_[i] = scanned_[i].name;
     shorts_.resize(n);
     namer_.assign(pool_.data(), refs_.data(), static_cast<int>(n), shorts_.data());
-    order_.resize(n);
-    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(i);
-    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-      return std::strcmp(shorts_[static_cast<size_t>(a)].text, shorts_[static_cast<size_t>(b)].text) < 0;
+    keys_.resize(n);
+    for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(shorts_[i].text, static_cast<int>(i));
+    std::sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
+      return a.high != b.high ? a.high < b.high : a.low < b.low;
     });
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) order_[i] = keys_[i].index;
+    return true;
+  }
 
+  // Moves the scratch listing into `slot`, in storage of its own size.
+  void store(Slot* slot, const Slot* parent, const Scan& scan) {
+    if (slot->fd >= 0) close(slot->fd);
+    slot->fd = scan.fd;
+    std::copy(chain_, chain_ + chainDepth_, slot->chain);
+    slot->depth = chainDepth_;
+    slot->date = scan.date;
+    slot->time = scan.time;
+    size_t n = order_.size() + (parent != nullptr ? 2 : 0);
     slot->entries.clear();
     slot->hostNames.clear();
+    slot->kinds.clear();
+    slot->entries.reserve(n);
+    slot->hostNames.reserve(n);
+    slot->kinds.reserve(n);
     if (parent != nullptr) {
       slot->entries.push_back(dotEntry(".", slot->date, slot->time));
       slot->entries.push_back(dotEntry("..", parent->date, parent->time));
       slot->hostNames.push_back(HostNameRef{0, 0});
       slot->hostNames.push_back(HostNameRef{0, 0});
+      slot->kinds.push_back(0);
+      slot->kinds.push_back(0);
     }
     for (int i : order_) {
       Scanned& s = scanned_[static_cast<size_t>(i)];
       std::memcpy(s.entry.name, shorts_[static_cast<size_t>(i)].text, sizeof s.entry.name);
       slot->entries.push_back(s.entry);
       slot->hostNames.push_back(s.name);
+      slot->kinds.push_back(s.kind);
     }
-    std::swap(slot->pool, pool_);
-    return true;
+    slot->pool.assign(pool_);
+    if (scanned_.size() > kScratchKeep) {
+      // One huge directory must not leave its scratch space behind.
+      release(&scanned_);
+      release(&refs_);
+      release(&shorts_);
+      release(&keys_);
+      release(&order_);
+      std::string().swap(pool_);
+      namer_.release();
+    }
   }
 
+ public:
+  HostDriveStats stats() const {
+    HostDriveStats s;
+    s.directoryReads = directoryReads_;
+    s.bytesHeld = held_;
+    s.peakBytesHeld = peakHeld_;
+    s.budget = kListingBudget;
+    return s;
+  }
+
+ private:
   std::string root_;
   std::string realRoot_;
   Slot slots_[kSlotCount];
+  uint32_t hashes_[kSlotCount] = {};  // of each used slot's directory; 0 when free
+  uint32_t tokens_[kSlotCount] = {};  // each used slot's token; 0 when free
+  static constexpr int kRecent = 4;
+  int recent_[kRecent] = {};  // the slots found last, newest first
+  int lastToken_ = 0;         // the slot that listByToken found last
   uint64_t clock_ = 0;
   uint32_t nextToken_ = 1;
+  size_t held_ = 0;
+  size_t peakHeld_ = 0;
+  uint64_t directoryReads_ = 0;
+  DirId chain_[kMaxDepth];
+  int chainDepth_ = 0;
   std::vector<Scanned> scanned_;
   std::vector<HostNameRef> refs_;
   std::vector<ShortName> shorts_;
+  std::vector<SortKey> keys_;
   std::vector<int> order_;
   ShortNamer namer_;
   std::string pool_;
@@ -488,6 +689,10 @@ class HostDrive final : public Drive {
   size_t entryNameAt_ = 0;  // where the entry's own name begins in path_
   int entryDirFd_ = AT_FDCWD;
   std::string name_;
+  bool timeKnown_ = false;
+  int64_t lastSeconds_ = 0;
+  uint16_t lastDate_ = 0;
+  uint16_t lastTime_ = 0;
 };
 
 }  // namespace
@@ -510,6 +715,13 @@ bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) 
     return false;
   }
   std::memcpy(out, dos.c_str(), dos.size() + 1);
+  return true;
+}
+
+bool hostDriveStats(Drive* drive, HostDriveStats* out) {
+  auto* host = dynamic_cast<HostDrive*>(drive);
+  if (host == nullptr) return false;
+  *out = host->stats();
   return true;
 }
 

@@ -1,10 +1,12 @@
 // A host directory as a DOS drive: every entry under a DOS short name,
 // listings in ascending byte order of those names, attributes and local
 // times as DOS reports them. Listings are cached, so that a directory is
-// read from the host once while it is in use.
+// read from the host once while it is in use; the cache holds a fixed
+// budget of bytes however large the tree.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "dos/drive.h"
@@ -20,5 +22,15 @@ bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap);
 // The canonical DOS path ("\BIN\TELVO") of the host file `hostFile`; false
 // when it does not lie in `root` or `hostDrive` is no host drive.
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap);
+
+// What a host drive has read and holds, for the tests of its cache.
+struct HostDriveStats {
+  uint64_t directoryReads = 0;  // host directories read since the drive was made
+  size_t bytesHeld = 0;         // listings held now
+  size_t peakBytesHeld = 0;
+  size_t budget = 0;  // what the listings may hold, unless one alone is larger
+};
+// False when `drive` is no host drive.
+bool hostDriveStats(Drive* drive, HostDriveStats* out);
 
 }  // namespace dos

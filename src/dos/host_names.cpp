@@ -1,7 +1,6 @@
 #include "dos/host_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/cp932.h"
@@ -59,7 +58,13 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
   while (i < n && length < cap) {
     unsigned char c[2];
     int cn = 0;
-    i += nextChar(s + i, n - i, utf8, c, &cn);
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      // ASCII stands for itself in UTF-8 and in Shift-JIS alike.
+      c[0] = static_cast<unsigned char>(s[i++]);
+      cn = 1;
+    } else {
+      i += nextChar(s + i, n - i, utf8, c, &cn);
+    }
     if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
     bool legal = (cn == 1 && isShortNameChar(c[0])) ||
                  (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
@@ -91,7 +96,14 @@ void mangleParts(const char* hostName, size_t length, char base[7], char ext[4])
 
 void composeMangled(const char* base, const char* ext, int n, char out[13]) {
   char number[12];
-  int digits = std::snprintf(number, sizeof number, "~%d", n);
+  char reversed[10];
+  int count = 0;
+  for (unsigned v = static_cast<unsigned>(n > 0 ? n : 0); count == 0 || v != 0; v /= 10) {
+    reversed[count++] = static_cast<char>('0' + v % 10);
+  }
+  int digits = 0;
+  number[digits++] = '~';
+  while (count > 0) number[digits++] = reversed[--count];
   size_t keep = std::strlen(base);
   size_t room = static_cast<size_t>(std::max(0, 8 - digits));
   if (keep > room) {
@@ -158,45 +170,92 @@ bool ShortNamer::insert(const ShortName* out, int index) {
   }
 }
 
+void ShortNamer::release() {
+  std::vector<int>().swap(order_);
+  std::vector<Pending>().swap(pending_);
+  std::vector<int>().swap(table_);
+}
+
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
   table_.assign(size, -1);
-
-  order_.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
     int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
     return c != 0 ? c < 0 : x.length < y.length;
   };
-  std::sort(order_.begin(), order_.end(), hostLess);
-
-  pending_.clear();
-  for (int rank = 0; rank < count; ++rank) {
-    int i = order_[static_cast<size_t>(rank)];
-    const HostNameRef& ref = names[i];
-    if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
+  auto addPending = [&](int i) {
     Pending p;
     p.index = i;
-    p.rank = rank;
-    mangleParts(pool + ref.offset, ref.length, p.base, p.ext);
+    mangleParts(pool + names[i].offset, names[i].length, p.base, p.ext);
+    // Zero padded, the parts compare as the two strings would, one by one.
+    uint8_t padded[9] = {};
+    std::memcpy(padded, p.base, std::strlen(p.base));
+    std::memcpy(padded + 6, p.ext, std::strlen(p.ext));
+    p.key = 0;
+    for (int k = 0; k < 8; ++k) p.key = p.key << 8 | padded[k];
+    p.keyLast = padded[8];
+    // The host name's first 16 bytes the same way: a host name holds no NUL,
+    // so a shorter one still comes first.
+    const auto* host = reinterpret_cast<const uint8_t*>(pool + names[i].offset);
+    size_t length = names[i].length;
+    p.hostHigh = 0;
+    p.hostLow = 0;
+    for (size_t k = 0; k < 16; ++k) {
+      uint64_t b = k < length ? host[k] : 0;
+      if (k < 8) {
+        p.hostHigh = p.hostHigh << 8 | b;
+      } else {
+        p.hostLow = p.hostLow << 8 | b;
+      }
+    }
     pending_.push_back(p);
-  }
+  };
 
-  std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
-    int c = std::strcmp(a.base, b.base);
-    if (c == 0) c = std::strcmp(a.ext, b.ext);
-    return c != 0 ? c < 0 : a.rank < b.rank;
+  // Kept names go first. In whatever order they are taken they come out the
+  // same, unless two of them collide: then host-name order decides which
+  // keeps its name, and only then are they sorted for it.
+  pending_.clear();
+  bool collided = false;
+  for (int i = 0; i < count && !collided; ++i) {
+    const HostNameRef& ref = names[i];
+    if (!keptShortName(pool + ref.offset, ref.length, out[i].text)) {
+      addPending(i);
+    } else if (!insert(out, i)) {
+      collided = true;
+    }
+  }
+  if (collided) {
+    table_.assign(size, -1);
+    pending_.clear();
+    order_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
+    std::sort(order_.begin(), order_.end(), hostLess);
+    for (int i : order_) {
+      const HostNameRef& ref = names[i];
+      if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
+      addPending(i);
+    }
+  }
+  if (pending_.empty()) return;
+
+  // Numbers go up per base and extension, in host-name order.
+  auto samePrefix = [](const Pending& a, const Pending& b) {
+    return a.key == b.key && a.keyLast == b.keyLast;
+  };
+  std::sort(pending_.begin(), pending_.end(), [&](const Pending& a, const Pending& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.keyLast != b.keyLast) return a.keyLast < b.keyLast;
+    if (a.hostHigh != b.hostHigh) return a.hostHigh < b.hostHigh;
+    if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
+    return hostLess(a.index, b.index);
   });
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
-    if (k > 0 && (std::strcmp(p.base, pending_[k - 1].base) != 0 ||
-                  std::strcmp(p.ext, pending_[k - 1].ext) != 0)) {
-      next = 1;
-    }
+    if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
     do {
       composeMangled(p.base, p.ext, next++, out[p.index].text);
     } while (!insert(out, p.index));

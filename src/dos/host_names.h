@@ -35,13 +35,18 @@ class ShortNamer {
   // are mangled with the lowest free numbers, so that the same directory
   // contents always give the same names and no two collide.
   void assign(const char* pool, const HostNameRef* names, int count, ShortName* out);
+  // Gives back the scratch space of the last assign.
+  void release();
 
  private:
   struct Pending {
     int index;
-    int rank;  // place in host-name order
     char base[7];
     char ext[4];
+    uint64_t key;     // base and the first two bytes of ext, for the sort
+    uint8_t keyLast;  // the last byte of ext
+    uint64_t hostHigh;  // the host name's first 16 bytes, for the order
+    uint64_t hostLow;   // among equal keys
   };
   bool insert(const ShortName* out, int index);  // false when the name is taken
 

@@ -46,6 +46,11 @@ bool isValidShortName(const char* name) {
 void dosUpperCase(char* text) {
   auto* p = reinterpret_cast<unsigned char*>(text);
   while (*p != 0) {
+    if (*p < 0x80) {  // no ASCII byte begins a pair
+      if (*p >= 'a' && *p <= 'z') *p = static_cast<unsigned char>(*p - 'a' + 'A');
+      ++p;
+      continue;
+    }
     if (isLeadByte(p[0]) && isTrailByte(p[1])) {
       p += 2;
       continue;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,11 +155,40 @@ TEST_F(HostDriveTest, PathsResolveAgainstShortNames) {
   EXPECT_STREQ(cwdBefore, cwdAfter);  // the host's working directory never moves
 }
 
+TEST_F(HostDriveTest, PathsFollowTheCurrentDirectoryAndTheMountedDrive) {
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "inner");
+  ASSERT_TRUE(dos::setCurrentDirectory("SUB"));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "<fail>");  // now below SUB
+  EXPECT_EQ(readAll("INNER.DOC"), "inner");
+  ASSERT_TRUE(dos::setCurrentDirectory("\\"));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "inner");
+
+  TempTree other;
+  other.dir("sub");
+  other.file("sub/inner.doc", "other");
+  dos::mountDrive(2, dos::makeHostDrive(other.root().c_str()));
+  EXPECT_EQ(readAll("SUB\\INNER.DOC"), "other");
+}
+
 TEST_F(HostDriveTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(readAll("PIPE"), "<fail>");  // a FIFO without a writer must not block
   EXPECT_EQ(readAll("DANGLE"), "<fail>");
   EXPECT_EQ(readAll("SUB"), "<fail>");
   EXPECT_EQ(readAll("RO.TXT"), "ro");
+}
+
+TEST_F(HostDriveTest, EntriesChangedSinceTheListingNeverBlock) {
+  tree.file("fifo.txt", "plain");
+  tree.file("linked.txt", "plain");
+  ASSERT_EQ(names("FIFO.TXT"), Names{"FIFO.TXT"});  // listed as regular files
+  ASSERT_EQ(names("LINKED.TXT"), Names{"LINKED.TXT"});
+  ASSERT_EQ(unlink(tree.path("fifo.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo(tree.path("fifo.txt").c_str(), 0644), 0);
+  ASSERT_EQ(unlink(tree.path("linked.txt").c_str()), 0);
+  tree.link("linked.txt", "pipe");
+  EXPECT_EQ(readAll("FIFO.TXT"), "");          // opens without a writer, reads nothing
+  EXPECT_EQ(readAll("LINKED.TXT"), "<fail>");  // no link is followed where none was listed
+  EXPECT_EQ(readAll("LINK.TXT"), "hello");     // a listed link is, to a regular file
 }
 
 TEST_F(HostDriveTest, CreateNewNeverReplaces) {
@@ -229,6 +259,48 @@ TEST_F(HostDriveTest, AncestorsStayCachedDuringADeepWalk) {
     EXPECT_TRUE(dos::findFirst(inner.c_str(), 0xFF, &r)) << inner;
   } while (dos::findNext(&outer));
   EXPECT_EQ(seen, 2 + 80 + 1);  // ".", "..", the new ones and INNER.DOC
+}
+
+TEST_F(HostDriveTest, AWalkOfLargeDirectoriesStaysInItsBudgetAndReadsEachOnce) {
+  // 16 directories of 600 long names: together more than the budget.
+  constexpr int kGroups = 4, kDirs = 4, kFiles = 600;
+  for (int g = 0; g < kGroups; ++g) {
+    std::string group = "group" + std::to_string(g);
+    tree.dir(group);
+    for (int d = 0; d < kDirs; ++d) {
+      std::string dir = group + "/a directory " + std::to_string(d);
+      tree.dir(dir);
+      for (int f = 0; f < kFiles; ++f) {
+        tree.file(dir + "/a rather long file name " + std::to_string(f) + ".txt", "x");
+      }
+    }
+  }
+  dos::HostDriveStats before;
+  ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &before));
+
+  // As a recursive listing goes: every file of a directory opened and read,
+  // then its subdirectories, its search resumed after each one below ends.
+  int files = 0;
+  std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+    dos::FindRecord r;
+    std::string pattern = dir + "*.*";
+    for (bool ok = dos::findFirst(pattern.c_str(), 0xFF, &r); ok; ok = dos::findNext(&r)) {
+      if (!(r.attribute() & dos::kAttrDirectory) && readAll((dir + r.name()).c_str()) == "x") ++files;
+    }
+    for (bool ok = dos::findFirst(pattern.c_str(), 0xFF, &r); ok; ok = dos::findNext(&r)) {
+      std::string name = r.name();
+      bool below = dir != "\\" ? name != "." && name != ".." : name.rfind("GROUP", 0) == 0;
+      if ((r.attribute() & dos::kAttrDirectory) && below) walk(dir + name + "\\");
+    }
+  };
+  walk("\\");
+
+  dos::HostDriveStats after;
+  ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &after));
+  EXPECT_EQ(files, kGroups * kDirs * kFiles);  // no search ended early
+  EXPECT_EQ(after.directoryReads - before.directoryReads, 1u + kGroups + kGroups * kDirs);
+  EXPECT_LE(after.peakBytesHeld, after.budget);
+  EXPECT_GT(after.peakBytesHeld, after.budget / 2);  // the cache is used, not bypassed
 }
 
 TEST_F(HostDriveTest, DiskServices) {

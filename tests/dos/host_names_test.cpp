@@ -110,6 +110,20 @@ TEST(HostNamesTest, CollisionsAreResolvedTheSameWayInAnyOrder) {
   } while (std::next_permutation(hostNames.begin(), hostNames.end()));
 }
 
+TEST(HostNamesTest, MangledNumbersFollowHostOrderWhenNoKeptNamesCollide) {
+  std::vector<std::string> hostNames = {"longfilename2.txt", "longfilename1.txt", "LONGFI~1.TXT",
+                                        "longfile.txt", "longfilename3.doc"};
+  const std::map<std::string, std::string> expected = {
+      {"LONGFI~1.TXT", "LONGFI~1.TXT"},      {"longfile.txt", "LONGFILE.TXT"},
+      {"longfilename1.txt", "LONGFI~2.TXT"}, {"longfilename2.txt", "LONGFI~3.TXT"},
+      {"longfilename3.doc", "LONGFI~1.DOC"},
+  };
+  std::sort(hostNames.begin(), hostNames.end());
+  do {
+    EXPECT_EQ(assign(hostNames), expected);
+  } while (std::next_permutation(hostNames.begin(), hostNames.end()));
+}
+
 TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
   // Bases "LONGN" and "LONGNA" meet at ~10: "LONGN~10" must not come twice.
   std::vector<std::string> hostNames;
