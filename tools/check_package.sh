@@ -33,5 +33,8 @@ for line in \
   'JXW     .JEX  OK    2600  93-07-28  93-07-20  A4.20  01(02)03  JXW extension'; do
   grep -qxF -- "$line" <<<"$out" || fail "missing from the listing: $line"
 done
-"$root/usr/bin/telvo-morun" dump | grep -q '^revision 600$' || fail "telvo-morun dump"
+# Captured first: grep -q would close the pipe early and, with pipefail,
+# fail the check on the writer's SIGPIPE.
+dump=$("$root/usr/bin/telvo-morun" dump) || fail "telvo-morun dump failed with $?"
+grep -qx 'revision 600' <<<"$dump" || fail "telvo-morun dump"
 echo "package check passed: $(basename "$deb")"
