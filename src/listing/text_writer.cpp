@@ -38,15 +38,21 @@ class Output {
   size_t length_ = 0;
 };
 
-}  // namespace
+// Puts into the caller's buffer, which has room for every byte put.
+class Memory {
+ public:
+  explicit Memory(char* dest) : dest_(dest) {}
+  void put(char c) { dest_[length_++] = c; }
+  size_t length() const { return length_; }
 
-char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill,
-                    const TextTarget& target) {
-  if (fill == '\0') {
-    state = ByteState::Single;
-    return ' ';
-  }
-  Output out(target);
+ private:
+  char* dest_;
+  size_t length_ = 0;
+};
+
+template <class Sink>
+char convertBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill, bool doubleQuotes,
+                  Sink& out) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = bytes[i];
     bool last = i + 1 == count;
@@ -65,8 +71,33 @@ char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char f
       out.put(fill);
     } else {
       out.put(static_cast<char>(b));
-      if (b == '"' && target.doubleQuotes) out.put('"');
+      if (b == '"' && doubleQuotes) out.put('"');
     }
   }
   return ' ';
+}
+
+}  // namespace
+
+char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill,
+                    const TextTarget& target) {
+  if (fill == '\0') {
+    state = ByteState::Single;
+    return ' ';
+  }
+  Output out(target);
+  return convertBytes(bytes, count, readAhead, fill, target.doubleQuotes, out);
+}
+
+char textBytesInto(char* dest, size_t* length, const uint8_t* bytes, size_t count, size_t readAhead,
+                   char fill) {
+  Memory out(dest);
+  char held = ' ';
+  if (fill == '\0') {
+    state = ByteState::Single;
+  } else {
+    held = convertBytes(bytes, count, readAhead, fill, false, out);
+  }
+  *length = out.length();
+  return held;
 }
