@@ -13,15 +13,27 @@ constexpr size_t kOffsetLength = 12;  // "      0000 :"
 constexpr size_t kCellsLength = kBytesPerLine * 3;
 constexpr size_t kLineLength = kOffsetLength + kCellsLength + 2 + kBytesPerLine;
 
+struct HexPairs {
+  char pair[256][2];
+};
+
+constexpr HexPairs makeHexPairs() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  HexPairs table{};
+  for (int b = 0; b < 256; ++b) {
+    table.pair[b][0] = kDigits[b >> 4];
+    table.pair[b][1] = kDigits[b & 15];
+  }
+  return table;
+}
+
+constexpr HexPairs kHexPairs = makeHexPairs();
+
 // 16 cells of " %02X", blanks past `count`.
 void formatHexCells(char* cells, const uint8_t* bytes, size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < kBytesPerLine; ++i) {
-    char* cell = cells + 3 * i;
-    cell[0] = ' ';
-    cell[1] = i < count ? kDigits[bytes[i] >> 4] : ' ';
-    cell[2] = i < count ? kDigits[bytes[i] & 0x0F] : ' ';
-  }
+  if (count > kBytesPerLine) count = kBytesPerLine;
+  std::memset(cells, ' ', kCellsLength);
+  for (size_t i = 0; i < count; ++i) std::memcpy(cells + 3 * i + 1, kHexPairs.pair[bytes[i]], 2);
 }
 
 // The dump size: the request when it is above the default, never more than

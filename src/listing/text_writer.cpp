@@ -53,19 +53,24 @@ class Memory {
 template <class Sink>
 char convertBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill, bool doubleQuotes,
                   Sink& out) {
+  // A local copy: stores through the sink's char pointer could alias the global.
+  ByteState st = state;
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = bytes[i];
     bool last = i + 1 == count;
-    bool nextIsTrail = !last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count]);
-    if (state != ByteState::Lead && isLead(b) && nextIsTrail) {
-      state = ByteState::Lead;
-    } else if (state == ByteState::Lead) {
-      state = ByteState::Trail;
+    // The next byte is looked at only for a lead byte: most bytes are not.
+    if (st == ByteState::Lead) {
+      st = ByteState::Trail;
+    } else if (isLead(b) && (!last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count]))) {
+      st = ByteState::Lead;
     } else {
-      state = ByteState::Single;
+      st = ByteState::Single;
     }
-    if (last && state == ByteState::Lead) return static_cast<char>(b);
-    if (state != ByteState::Single) {
+    if (last && st == ByteState::Lead) {
+      state = st;
+      return static_cast<char>(b);
+    }
+    if (st != ByteState::Single) {
       out.put(static_cast<char>(b));
     } else if (!isShownAsItself(b)) {
       out.put(fill);
@@ -74,6 +79,7 @@ char convertBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fil
       if (b == '"' && doubleQuotes) out.put('"');
     }
   }
+  state = st;
   return ' ';
 }
 
