@@ -7,11 +7,27 @@
 
 namespace dos {
 
-bool isShortNameChar(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (isSingleKana(c)) return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+namespace {
+
+struct CharClass {
+  bool shortName[256];
+};
+
+// Every name of every listing passes through here: a table, not a search.
+constexpr CharClass makeCharClass() {
+  CharClass table{};
+  for (int c = 0; c < 256; ++c) {
+    table.shortName[c] = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || isSingleKana(static_cast<uint8_t>(c));
+  }
+  for (const char* p = "!#$%&'()-@^_`{}~"; *p != '\0'; ++p) table.shortName[static_cast<unsigned char>(*p)] = true;
+  return table;
 }
+
+constexpr CharClass kCharClass = makeCharClass();
+
+}  // namespace
+
+bool isShortNameChar(unsigned char c) { return kCharClass.shortName[c]; }
 
 namespace {
 

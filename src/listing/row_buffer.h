@@ -14,11 +14,22 @@ class RowBuffer {
   // "%-W.Ws" (left) or "%W.Ws" (right): at most `width` bytes of the text,
   // filled with blanks to `width`.
   void padded(const char* text, int width, bool left) {
-    size_t n = strnlen(text, static_cast<size_t>(width));
-    size_t fill = static_cast<size_t>(width) - n;
-    if (!left) blanks(fill);
-    bytes(text, n);
-    if (left) blanks(fill);
+    const size_t w = static_cast<size_t>(width);
+    if (w > sizeof buffer_ - length_) {
+      paddedNearTheEnd(text, w, left);
+      return;
+    }
+    // Fields are a few bytes wide: byte loops beat calls to strnlen, memset
+    // and memcpy.
+    char* out = buffer_ + length_;
+    size_t n = 0;
+    while (n < w && text[n] != '\0') ++n;
+    const size_t fill = w - n;
+    char* textAt = left ? out : out + fill;
+    char* blanksAt = left ? out + n : out;
+    for (size_t i = 0; i < n; ++i) textAt[i] = text[i];
+    for (size_t i = 0; i < fill; ++i) blanksAt[i] = ' ';
+    length_ += w;
   }
   // "%-.Ns": at most `limit` bytes of the text, no fill.
   void cut(const char* text, int limit) { bytes(text, strnlen(text, static_cast<size_t>(limit))); }
@@ -38,6 +49,12 @@ class RowBuffer {
   void flush();
 
  private:
+  void paddedNearTheEnd(const char* text, size_t width, bool left) {
+    size_t n = strnlen(text, width);
+    if (!left) blanks(width - n);
+    bytes(text, n);
+    if (left) blanks(width - n);
+  }
   void blanks(size_t n) {
     if (n > sizeof buffer_ - length_) n = sizeof buffer_ - length_;
     std::memset(buffer_ + length_, ' ', n);
