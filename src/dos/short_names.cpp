@@ -7,11 +7,27 @@
 
 namespace dos {
 
-bool isShortNameChar(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (isSingleKana(c)) return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+namespace {
+
+struct CharClass {
+  bool shortName[256];
+};
+
+// Every name of every listing passes through here: a table, not a search.
+constexpr CharClass makeCharClass() {
+  CharClass table{};
+  for (int c = 0; c < 256; ++c) {
+    table.shortName[c] = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || isSingleKana(static_cast<uint8_t>(c));
+  }
+  for (const char* p = "!#$%&'()-@^_`{}~"; *p != '\0'; ++p) table.shortName[static_cast<unsigned char>(*p)] = true;
+  return table;
 }
+
+constexpr CharClass kCharClass = makeCharClass();
+
+}  // namespace
+
+bool isShortNameChar(unsigned char c) { return kCharClass.shortName[c]; }
 
 namespace {
 
@@ -45,7 +61,23 @@ bool isValidShortName(const char* name) {
 
 void dosUpperCase(char* text) {
   auto* p = reinterpret_cast<unsigned char*>(text);
+  const unsigned char* end = p + std::strlen(text);
   while (*p != 0) {
+    // Eight ASCII bytes at a time, all inside the text: a byte of 0x61-0x7A
+    // gets its 0x20 bit cleared (no carry crosses a byte below 0x80).
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      constexpr uint64_t kHigh = 0x8080808080808080u;
+      if (word & kHigh) break;
+      const uint64_t atLeastA = word + 0x1F1F1F1F1F1F1F1Fu;   // 0x61 + 0x1F = 0x80
+      const uint64_t pastZ = word + 0x0505050505050505u;      // 0x7B + 0x05 = 0x80
+      const uint64_t lower = atLeastA & ~pastZ & kHigh;
+      word -= lower >> 2;
+      std::memcpy(p, &word, 8);
+      p += 8;
+    }
+    if (*p == 0) break;
     if (*p < 0x80) {  // no ASCII byte begins a pair
       if (*p >= 'a' && *p <= 'z') *p = static_cast<unsigned char>(*p - 'a' + 'A');
       ++p;

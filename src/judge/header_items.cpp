@@ -49,8 +49,16 @@ enum class WindowResult { Taken, Deferred, None };
 // window (or that meets the end of the file) shapes it into `ver`.
 WindowResult searchWindow(char* ver, const uint8_t* window, size_t length, bool full,
                           const char* marker, size_t markerLength, size_t chars) {
-  for (size_t pos = 0; pos + markerLength <= length; ++pos) {
-    if (std::memcmp(window + pos, marker, markerLength) != 0) continue;
+  if (markerLength > length) return WindowResult::None;
+  const uint8_t first = static_cast<uint8_t>(marker[0]);
+  const size_t lastStart = length - markerLength;
+  // Only positions holding the marker's first byte can start a match; memchr
+  // finds them far faster than a compare at every byte.
+  for (size_t pos = 0; pos <= lastStart; ++pos) {
+    const void* hit = std::memchr(window + pos, first, lastStart - pos + 1);
+    if (hit == nullptr) break;
+    pos = static_cast<size_t>(static_cast<const uint8_t*>(hit) - window);
+    if (std::memcmp(window + pos + 1, marker + 1, markerLength - 1) != 0) continue;
     size_t textStart = pos + markerLength;
     if (full && textStart + chars > length) return WindowResult::Deferred;
     size_t take = 0;

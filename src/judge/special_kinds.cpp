@@ -34,13 +34,21 @@ struct Subject {
   char findName[kFindNameSize + 1];  // "NAME.EXT", always ended
 };
 
-bool is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
+// strcmp() == 0, inline: the tests compare short texts with constants many
+// times per file.
+bool is(const char* text, const char* expected) {
+  while (*expected != '\0' && *text == *expected) {
+    ++text;
+    ++expected;
+  }
+  return *text == *expected;
+}
 // Names are Shift-JIS: a match never begins on the second byte of a
 // double-byte character, so "ア." (0x83 0x41 0x2E) holds no "A.".
 bool contains(const char* text, const char* part) {
   size_t n = std::strlen(part);
   for (const char* p = text; *p != '\0';) {
-    if (std::strncmp(p, part, n) == 0) return true;
+    if ((n == 0 || *p == part[0]) && std::strncmp(p, part, n) == 0) return true;
     p += dos::isLeadByte(static_cast<uint8_t>(*p)) && p[1] != '\0' ? 2 : 1;
   }
   return false;

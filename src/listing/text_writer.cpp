@@ -38,6 +38,51 @@ class Output {
   size_t length_ = 0;
 };
 
+// Puts into the caller's buffer, which has room for every byte put.
+class Memory {
+ public:
+  explicit Memory(char* dest) : dest_(dest) {}
+  void put(char c) { dest_[length_++] = c; }
+  size_t length() const { return length_; }
+
+ private:
+  char* dest_;
+  size_t length_ = 0;
+};
+
+template <class Sink>
+char convertBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill, bool doubleQuotes,
+                  Sink& out) {
+  // A local copy: stores through the sink's char pointer could alias the global.
+  ByteState st = state;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t b = bytes[i];
+    bool last = i + 1 == count;
+    // The next byte is looked at only for a lead byte: most bytes are not.
+    if (st == ByteState::Lead) {
+      st = ByteState::Trail;
+    } else if (isLead(b) && (!last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count]))) {
+      st = ByteState::Lead;
+    } else {
+      st = ByteState::Single;
+    }
+    if (last && st == ByteState::Lead) {
+      state = st;
+      return static_cast<char>(b);
+    }
+    if (st != ByteState::Single) {
+      out.put(static_cast<char>(b));
+    } else if (!isShownAsItself(b)) {
+      out.put(fill);
+    } else {
+      out.put(static_cast<char>(b));
+      if (b == '"' && doubleQuotes) out.put('"');
+    }
+  }
+  state = st;
+  return ' ';
+}
+
 }  // namespace
 
 char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill,
@@ -47,26 +92,18 @@ char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char f
     return ' ';
   }
   Output out(target);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t b = bytes[i];
-    bool last = i + 1 == count;
-    bool nextIsTrail = !last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count]);
-    if (state != ByteState::Lead && isLead(b) && nextIsTrail) {
-      state = ByteState::Lead;
-    } else if (state == ByteState::Lead) {
-      state = ByteState::Trail;
-    } else {
-      state = ByteState::Single;
-    }
-    if (last && state == ByteState::Lead) return static_cast<char>(b);
-    if (state != ByteState::Single) {
-      out.put(static_cast<char>(b));
-    } else if (!isShownAsItself(b)) {
-      out.put(fill);
-    } else {
-      out.put(static_cast<char>(b));
-      if (b == '"' && target.doubleQuotes) out.put('"');
-    }
+  return convertBytes(bytes, count, readAhead, fill, target.doubleQuotes, out);
+}
+
+char textBytesInto(char* dest, size_t* length, const uint8_t* bytes, size_t count, size_t readAhead,
+                   char fill) {
+  Memory out(dest);
+  char held = ' ';
+  if (fill == '\0') {
+    state = ByteState::Single;
+  } else {
+    held = convertBytes(bytes, count, readAhead, fill, false, out);
   }
-  return ' ';
+  *length = out.length();
+  return held;
 }

@@ -3,6 +3,7 @@
 //
 //   consoleTarget / fileTarget   where the text goes
 //   writeTextBytes               the bytes as text; returns the carried character
+//   textBytesInto                the same into a buffer, for a console stream
 #pragma once
 
 #include <cstddef>
@@ -35,3 +36,8 @@ inline TextTarget fileTarget(dos::Handle file, bool doubleQuotes) {
 // of the bytes. A `fill` of 0 only resets the state.
 char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill,
                     const TextTarget& target);
+
+// writeTextBytes into `dest` (room for `count` bytes; double quotes are not
+// doubled), sharing its state; `*length` gets the number of bytes put.
+char textBytesInto(char* dest, size_t* length, const uint8_t* bytes, size_t count, size_t readAhead,
+                   char fill);

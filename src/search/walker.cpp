@@ -136,13 +136,27 @@ void listDirectory(SearchSpec spec, const RunOptions& options, RunCounters* coun
   const DirTexts texts = {entry.name,     entry.ext,      entry.sizeText,
                           entry.dateText, entry.timeText, entry.attrText};
   int written = 0;
+  // The drive and directory part of every entry's path, joined once: an
+  // entry's path is this prefix and its name, when that fits.
+  char prefix[kFullPathSize];
+  const bool prefixFits = joinPath(spec.drivePart, spec.dirPart, "", "", prefix);
+  const size_t prefixLength = strnlen(prefix, sizeof prefix - 1);
   bool found = dos::findFirst(spec.fullPath, dos::kAttrAll, &entry.findRecord);
   while (found) {
     pagedNewline(0);
     splitDirFields(texts, entry.findRecord);
     setDirText(entry.dir, spec);
     // Fits: drive 2, directory 65, name 8 and extension 4 make 79.
-    joinPath(spec.drivePart, spec.dirPart, entry.name, entry.ext, fullPath);
+    const size_t nameLength = strnlen(entry.name, sizeof entry.name - 1);
+    const size_t extLength = strnlen(entry.ext, sizeof entry.ext - 1);
+    if (prefixFits && prefixLength + nameLength + extLength < sizeof fullPath) {
+      std::memcpy(fullPath, prefix, prefixLength);
+      std::memcpy(fullPath + prefixLength, entry.name, nameLength);
+      std::memcpy(fullPath + prefixLength + nameLength, entry.ext, extLength);
+      fullPath[prefixLength + nameLength + extLength] = '\0';
+    } else {
+      joinPath(spec.drivePart, spec.dirPart, entry.name, entry.ext, fullPath);
+    }
     judge(&entry, &head, fullPath);
     if (isInstallArchive(entry.kind)) archiveLister(fullPath);
     if (layout.write != nullptr && layout.qualifies(entry.kind)) {

@@ -64,9 +64,15 @@ TEST(ShortNamesTest, UpperCaseLeavesSecondBytes) {
       {"a\x95\x5C" "b", "A\x95\x5C" "B"},
       {"\xB1z", "\xB1Z"},            // a half-width kana is one byte
       {"\x95", "\x95"},              // a cut pair at the end
+      // Longer texts, taken eight bytes at a time: every letter, the bytes
+      // around the letters, and a pair right after eight ASCII bytes.
+      {"`az{@AZ[0123456789abcdefghijklmnopqrstuvwxyz",
+       "`AZ{@AZ[0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"c:\\dir\\\x83\x61\x83\x62sub\\file.txt", "C:\\DIR\\\x83\x61\x83\x62SUB\\FILE.TXT"},
+      {"abcdefgh\x83\x61ijklmnop\x7F\x01q", "ABCDEFGH\x83\x61IJKLMNOP\x7F\x01Q"},
   };
   for (const Case& c : cases) {
-    char text[32];
+    char text[64];
     std::strcpy(text, c.in);
     dos::dosUpperCase(text);
     EXPECT_STREQ(text, c.out);

@@ -120,8 +120,10 @@ TEST(DumpExportE2E, CtrlCDuringExportLeavesACompleteWorksheet) {
   TempTree t;
   t.dir("DOCS");
   const std::string doc = document();
-  // Enough files that the walk outlasts the way of the key to the program.
-  for (int n = 0; n < 8000; ++n) t.file("DOCS/D" + std::to_string(n) + ".JXW", doc);
+  // Enough files that the walk outlasts the way of the key to the program,
+  // even with the machine busy running the other tests.
+  constexpr int kFiles = 20000;
+  for (int n = 0; n < kFiles; ++n) t.file("DOCS/D" + std::to_string(n) + ".JXW", doc);
   TelvoCall call;
   call.args = {"C:\\DOCS", "/f"};
   call.env = {"TELVO_DRIVE_C=" + t.root()};
@@ -140,7 +142,7 @@ TEST(DumpExportE2E, CtrlCDuringExportLeavesACompleteWorksheet) {
   std::vector<WorksheetRecord> records = readWorksheet(readHostFile(t.path("TELVO000.WJ2")));
   const size_t rows = (records.size() - 54) / 26;
   EXPECT_EQ(records.size(), 54 + 26 * rows);
-  EXPECT_LT(rows, 8000u) << "the walk ended before Ctrl-C";
+  EXPECT_LT(rows, static_cast<size_t>(kFiles)) << "the walk ended before Ctrl-C";
   EXPECT_EQ(r.err.substr(at + closing.size()),
             " " + std::to_string(rows) + sjis(" ファイルを TELVO000.WJ2 に出力しました.") + "\n\n");
 }

@@ -83,6 +83,7 @@ TEST_F(HeaderItemsTest, VersionTextIsShaped) {
       {"Ver12.34", 5, "12.34"},
       {std::string("Ver1\0" "23", 7), 4, "1"},  // the text stops at a 0 byte
       {"VeVer2.0", 4, " 2.0x"},
+      {"VVer1.5", 4, " 1.5x"},  // a first byte right before the match
       {"ver1.23Ver4.56", 4, " 4.56"},  // bytes compared exactly
   };
   for (const VersionCase& c : cases) {
