@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive_fixtures.h"
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "export/export_support.h"
 #include "fixtures.h"
@@ -26,10 +26,6 @@ namespace {
 
 using fixtures::ImageEntry;
 
-const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
-const char kVersionHeader[] =
-    "  Filename       Size     Dir-Date   Up-Date   Ver.  InnerVer.      Title\n"
-    "------------  ----------  --------  --------  -----  --------  ---------------\n";
 const std::string kBekat = "BEKAT mini Ver0.21  (built into TELVO)\n\n";
 const std::string kRundo = "RUNDO mini Ver0.11  (built into TELVO)\n\n";
 const std::string kJarcHeader =
@@ -41,12 +37,6 @@ const std::string kAnalysedToTheEnd = std::string(text::kDiskAnalysing) + "\x1b[
 
 constexpr uint16_t kMade = fixtures::dosDate(1993, 6, 30);
 constexpr uint16_t kLater = fixtures::dosDate(1994, 2, 3);
-
-std::string sjis(const char* utf8) {
-  char out[512];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 std::string format(const char* format, const char* a, const char* b = "") {
   char buffer[256];

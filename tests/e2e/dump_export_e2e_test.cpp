@@ -6,24 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "export/export_support.h"
 #include "fixtures.h"
 
 namespace {
-
-const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
-const char kDumpHeader[] =
-    "  Filename   +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F     < ASCII >\n"
-    "-----------  -----------------------------------------------  ----------------\n";
-
-std::string sjis(const char* utf8) {
-  char out[512];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 std::string readHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "fixtures.h"
 #include "hostile_fixtures.h"
@@ -32,13 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
-
-std::string sjis(const char* utf8) {
-  char out[512];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 std::string readHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

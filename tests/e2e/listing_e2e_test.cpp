@@ -6,26 +6,12 @@
 
 #include <string>
 
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "fixtures.h"
 
 namespace {
-
-const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
-const char kVersionHeader[] =
-    "  Filename       Size     Dir-Date   Up-Date   Ver.  InnerVer.      Title\n"
-    "------------  ----------  --------  --------  -----  --------  ---------------\n";
-const char kTitleHeader[] =
-    "  Filename     Size     Date    Time                  Title\n"
-    "------------ -------- -------- -----  ----------------------------------------\n";
-
-std::string sjis(const char* utf8) {
-  char out[512];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 std::string totals(int files, int unified) {
   if (files == 0) return sjis("  表示ファイルはありません.") + "\n\n";

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "fixtures.h"
 #include "main/texts.h"
@@ -17,19 +17,6 @@ namespace {
 
 using fixtures::AtokSystem;
 
-const char kBanner[] = "TELVO.EXE  Ver0.33  A lister of JustSystem product files\n\n";
-const char kVersionHeader[] =
-    "  Filename       Size     Dir-Date   Up-Date   Ver.  InnerVer.      Title\n"
-    "------------  ----------  --------  --------  -----  --------  ---------------\n";
-const char kTitleHeader[] =
-    "  Filename     Size     Date    Time                  Title\n"
-    "------------ -------- -------- -----  ----------------------------------------\n";
-
-std::string sjis(const char* utf8) {
-  char out[512];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 void put(const TempTree& t, const fixtures::NamedFile& f) {
   ASSERT_TRUE(fixtures::writeFile(t.path(f.name), f.content)) << f.name;

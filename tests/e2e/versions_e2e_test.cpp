@@ -7,19 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "dos/cp932.h"
 #include "dos/temp_tree.h"
+#include "e2e/listing_texts.h"
 #include "e2e/telvo_process.h"
 #include "fixtures.h"
 #include "morun_fixtures.h"
 
 namespace {
-
-std::string sjis(const char* utf8) {
-  char out[256];
-  EXPECT_TRUE(dos::utf8ToCp932(utf8, std::char_traits<char>::length(utf8), out, sizeof out));
-  return out;
-}
 
 std::string loaded(const std::string& header) { return header + sjis(" を読み込みました.") + "\n\n"; }
 
