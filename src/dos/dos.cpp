@@ -1,25 +1,18 @@
 // Directory search, current directories and disk services over the drive
-// table. The search state lives in the find record's reserved bytes:
-//   0 drive + 1, 1-11 pattern, 12 mask, 13-16 next index, 17-20 listing token.
+// table. The search state lives in the find record's reserved bytes
+// (find_state.h).
 #include "dos/dos.h"
 
 #include <cstring>
 
 #include "dos/dos_path.h"
 #include "dos/drives.h"
+#include "dos/find_state.h"
 #include "dos/short_names.h"
 
 namespace dos {
 
 namespace {
-
-void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
 
@@ -32,11 +25,11 @@ bool maskAdmits(uint8_t mask, uint8_t attribute) {
 // Scans from the index held in `record`; fills the record with the first match.
 bool scan(const Listing& listing, FindRecord* record) {
   uint8_t* state = record->bytes;
-  const char* pattern = reinterpret_cast<const char*>(state + 1);
-  uint8_t mask = state[12];
+  const char* pattern = reinterpret_cast<const char*>(state + kFindPattern);
+  uint8_t mask = state[kFindMask];
   // "*.*" matches every name: no need to take each one apart.
   bool anyName = std::memcmp(pattern, "???????????", 11) == 0;
-  for (uint32_t i = getU32(state + 13); i < static_cast<uint32_t>(listing.count); ++i) {
+  for (uint32_t i = findU32(*record, kFindNext); i < static_cast<uint32_t>(listing.count); ++i) {
     const DirEntry& e = listing.entries[i];
     if (!maskAdmits(mask, e.attribute)) continue;
     if (!anyName) {
@@ -44,21 +37,21 @@ bool scan(const Listing& listing, FindRecord* record) {
       toFcbPattern(e.name, fcb);
       if (!matchesFcb(pattern, fcb)) continue;
     }
-    putU32(state + 13, i + 1);
-    putU32(state + 17, listing.token);
+    putFindU32(record, kFindNext, i + 1);
+    putFindU32(record, kFindToken, listing.token);
     state[21] = e.attribute;
     state[22] = static_cast<uint8_t>(e.time);
     state[23] = static_cast<uint8_t>(e.time >> 8);
     state[24] = static_cast<uint8_t>(e.date);
     state[25] = static_cast<uint8_t>(e.date >> 8);
-    putU32(state + 26, e.size);
+    putFindU32(record, 26, e.size);
     std::memset(state + 30, 0, 13);
     size_t n = 0;
     while (n < 12 && e.name[n] != 0) ++n;
     std::memcpy(state + 30, e.name, n);
     return true;
   }
-  putU32(state + 13, static_cast<uint32_t>(listing.count));
+  putFindU32(record, kFindNext, static_cast<uint32_t>(listing.count));
   return false;
 }
 
@@ -72,16 +65,16 @@ bool findFirst(const char* pattern, uint8_t attrMask, FindRecord* record) {
   if (!resolvePath(pattern, &path) || path.last[0] == 0) return false;
   Listing listing;
   if (!path.device->list(path.dir, &listing)) return false;
-  record->bytes[0] = static_cast<uint8_t>(path.drive + 1);
-  toFcbPattern(path.last, reinterpret_cast<char*>(record->bytes + 1));
-  record->bytes[12] = attrMask;
-  putU32(record->bytes + 13, 0);
+  record->bytes[kFindDrive] = static_cast<uint8_t>(path.drive + 1);
+  toFcbPattern(path.last, reinterpret_cast<char*>(record->bytes + kFindPattern));
+  record->bytes[kFindMask] = attrMask;
+  putFindU32(record, kFindNext, 0);
   return scan(listing, record);
 }
 
 bool findNext(FindRecord* record) {
-  Drive* device = driveAt(record->bytes[0] - 1);
-  uint32_t token = getU32(record->bytes + 17);
+  Drive* device = driveAt(record->bytes[kFindDrive] - 1);
+  uint32_t token = findU32(*record, kFindToken);
   Listing listing;
   if (device == nullptr || token == 0 || !device->listByToken(token, &listing)) return false;
   return scan(listing, record);

@@ -2,7 +2,7 @@
 //
 //   findFirst / findNext        directory search (4Eh/4Fh) into a 43-byte find record
 //   currentDrive / currentDirectory / setCurrentDirectory   (19h, 47h, 3Bh)
-//   openRead / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
+//   openRead / openFound / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
 //   removeFile
 //   allocationInfo / absoluteRead   (1Ch, INT 25h)
 //
@@ -62,6 +62,10 @@ inline constexpr Handle kNoHandle = -1;
 // Opens an existing file for reading. Only regular files open; nothing that
 // could block (FIFOs, devices) and no directory.
 Handle openRead(const char* path);
+// Opens the file that findFirst or findNext has just put in `record`, from
+// the listing the search holds, without resolving a path again. `path` names
+// the same file; it is opened by path when that listing has been dropped.
+Handle openFound(const FindRecord& record, const char* path);
 // Creates a new file for writing; fails when any entry of that name exists,
 // so an existing file is never replaced.
 Handle createNew(const char* path);

@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "dos/dos_path.h"
 #include "dos/drives.h"
+#include "dos/find_state.h"
 #include "dos/short_names.h"
 
 namespace dos {
@@ -42,29 +43,52 @@ bool resolveName(const char* path, ResolvedPath* resolved, char name[13]) {
 
 bool isPlainFile(const DirEntry& e) { return (e.attribute & (kAttrDirectory | kAttrVolume)) == 0; }
 
-// The entry of `path` when it names a file (not a directory or label).
-bool findFile(const char* path, ResolvedPath* resolved, int* index) {
+// The entry of `path` when it names a file (not a directory or label), and
+// the listing it is in.
+bool findFile(const char* path, ResolvedPath* resolved, Listing* listing, int* index) {
   char name[13];
   if (!resolveName(path, resolved, name)) return false;
-  Listing listing;
-  if (!resolved->device->list(resolved->dir, &listing)) return false;
-  *index = findEntry(listing, name);
-  return *index >= 0 && isPlainFile(listing.entries[*index]);
+  if (!resolved->device->list(resolved->dir, listing)) return false;
+  *index = findEntry(*listing, name);
+  return *index >= 0 && isPlainFile(listing->entries[*index]);
+}
+
+Handle openListed(Drive* device, uint32_t token, int index) {
+  Handle handle = freeHandle();
+  if (handle == kNoHandle) return kNoHandle;
+  OpenFile& file = gFiles[handle];
+  file.state = FileState{};
+  if (!device->openFile(token, index, &file.state)) return kNoHandle;
+  file.device = device;
+  return handle;
 }
 
 }  // namespace
 
 Handle openRead(const char* path) {
   ResolvedPath resolved;
+  Listing listing;
   int index;
-  if (!findFile(path, &resolved, &index)) return kNoHandle;
-  Handle handle = freeHandle();
-  if (handle == kNoHandle) return kNoHandle;
-  OpenFile& file = gFiles[handle];
-  file.state = FileState{};
-  if (!resolved.device->openFile(resolved.dir, index, &file.state)) return kNoHandle;
-  file.device = resolved.device;
-  return handle;
+  if (!findFile(path, &resolved, &listing, &index)) return kNoHandle;
+  return openListed(resolved.device, listing.token, index);
+}
+
+Handle openFound(const FindRecord& record, const char* path) {
+  Drive* device = driveAt(record.bytes[kFindDrive] - 1);
+  uint32_t token = findU32(record, kFindToken);
+  uint32_t next = findU32(record, kFindNext);
+  Listing listing;
+  // The record names its entry by listing and place; where that listing is
+  // gone, or the place holds another name, only the path still says which.
+  if (device == nullptr || token == 0 || !device->listByToken(token, &listing) || next == 0 ||
+      next > static_cast<uint32_t>(listing.count)) {
+    return openRead(path);
+  }
+  int index = static_cast<int>(next - 1);
+  const DirEntry& entry = listing.entries[index];
+  if (std::strncmp(entry.name, record.name(), sizeof entry.name) != 0) return openRead(path);
+  if (!isPlainFile(entry)) return kNoHandle;
+  return openListed(device, token, index);
 }
 
 Handle createNew(const char* path) {
@@ -122,8 +146,9 @@ void closeAllFiles() {
 
 bool removeFile(const char* path) {
   ResolvedPath resolved;
+  Listing listing;
   int index;
-  if (!findFile(path, &resolved, &index)) return false;
+  if (!findFile(path, &resolved, &listing, &index)) return false;
   return resolved.device->removeFile(resolved.dir, index);
 }
 

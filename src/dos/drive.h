@@ -57,8 +57,9 @@ class Drive {
   // The listing that `token` named, if it is still cached.
   virtual bool listByToken(uint32_t token, Listing* out) = 0;
 
-  // Opens entry `index` of the listing of `dir` (a file) for reading.
-  virtual bool openFile(const char* dir, int index, FileState* file) = 0;
+  // Opens entry `index` (a file) of the listing that `token` names, while
+  // that listing is still cached, for reading.
+  virtual bool openFile(uint32_t token, int index, FileState* file) = 0;
   virtual long readFile(FileState* file, void* buffer, size_t count) = 0;
   virtual bool seekFile(FileState* file, uint32_t offset) = 0;
   virtual void closeFile(FileState* file) = 0;

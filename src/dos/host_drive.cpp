@@ -165,28 +165,22 @@ class HostDrive final : public Drive {
   }
 
   bool listByToken(uint32_t token, Listing* out) override {
-    // A search resumes in the listing it used last, most of the time.
-    if (token != 0 && tokens_[lastToken_] == token) {
-      Slot& slot = slots_[lastToken_];
-      slot.lastUse = ++clock_;
-      fill(slot, out);
-      return true;
-    }
-    for (int i = 0; i < kSlotCount; ++i) {
-      if (tokens_[i] == token && token != 0) {
-        lastToken_ = i;
-        Slot& slot = slots_[i];
-        slot.lastUse = ++clock_;
-        fill(slot, out);
-        return true;
-      }
-    }
-    return false;
+    Slot* slot = slotByToken(token);
+    if (slot == nullptr) return false;
+    slot->lastUse = ++clock_;
+    fill(*slot, out);
+    return true;
   }
 
-  bool openFile(const char* dir, int index, FileState* file) override {
-    const Slot* slot = entryPath(dir, index);
-    if (slot == nullptr) return false;
+  bool openFile(uint32_t token, int index, FileState* file) override {
+    Slot* slot = slotByToken(token);
+    if (slot == nullptr || index < 0 || index >= static_cast<int>(slot->entries.size())) return false;
+    const HostNameRef& ref = slot->hostNames[static_cast<size_t>(index)];
+    if (ref.length == 0 || ref.length > NAME_MAX ||
+        (slot->entries[static_cast<size_t>(index)].attribute & kAttrDirectory)) {
+      return false;
+    }
+    slot->lastUse = ++clock_;
     uint8_t kind = slot->kinds[static_cast<size_t>(index)];
     // What the listing saw as no regular file is never opened at all.
     if (!(kind & kRegular)) return false;
@@ -198,7 +192,18 @@ class HostDrive final : public Drive {
     // a link, whose target may have moved, is stated again.
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (!(kind & kLink)) flags |= O_NOFOLLOW;
-    int fd = openat(entryDirFd_, path_.c_str() + entryNameAt_, flags);
+    int fd;
+    if (slot->fd >= 0) {
+      char name[NAME_MAX + 1];
+      std::memcpy(name, slot->pool.data() + ref.offset, ref.length);
+      name[ref.length] = '\0';
+      fd = openat(slot->fd, name, flags);
+    } else {
+      path_ = slot->hostPath;
+      path_ += '/';
+      path_.append(slot->pool, ref.offset, ref.length);
+      fd = open(path_.c_str(), flags);
+    }
     if (fd < 0) return false;
     if (kind & kLink) {
       struct stat st;
@@ -336,6 +341,20 @@ class HostDrive final : public Drive {
     out->token = slot.token;
   }
 
+  // The cached listing that `token` names, or nullptr.
+  Slot* slotByToken(uint32_t token) {
+    if (token == 0) return nullptr;
+    // A search resumes in the listing it used last, most of the time.
+    if (tokens_[lastToken_] == token) return &slots_[lastToken_];
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (tokens_[i] == token) {
+        lastToken_ = i;
+        return &slots_[i];
+      }
+    }
+    return nullptr;
+  }
+
   // The host path of entry `index` of `dir`, in path_; the listing, or
   // nullptr for no file.
   const Slot* entryPath(const char* dir, int index) {
@@ -349,9 +368,6 @@ class HostDrive final : public Drive {
     }
     path_ = slot->hostPath;
     path_ += '/';
-    entryNameAt_ = path_.size();
-    entryDirFd_ = slot->fd >= 0 ? slot->fd : AT_FDCWD;
-    if (slot->fd < 0) entryNameAt_ = 0;
     path_.append(slot->pool, ref.offset, ref.length);
     return slot;
   }
@@ -686,8 +702,6 @@ class HostDrive final : public Drive {
   ShortNamer namer_;
   std::string pool_;
   std::string path_;
-  size_t entryNameAt_ = 0;  // where the entry's own name begins in path_
-  int entryDirFd_ = AT_FDCWD;
   std::string name_;
   bool timeKnown_ = false;
   int64_t lastSeconds_ = 0;

@@ -12,9 +12,68 @@ namespace dos {
 namespace {
 
 bool isAscii(const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < n; ++i) {
     if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   }
+  return true;
+}
+
+// Each ASCII byte as it stands in a short name (letters upper-cased), or 0
+// where DOS refuses it: most host names are ASCII, and they take this table
+// instead of the character-by-character conversion.
+struct AsciiNameChars {
+  char of[128];
+};
+AsciiNameChars makeAsciiNameChars() {
+  AsciiNameChars table{};
+  for (int c = 0; c < 128; ++c) {
+    auto upper = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    table.of[c] = isShortNameChar(upper) ? static_cast<char>(upper) : '\0';
+  }
+  return table;
+}
+// isShortNameChar reads a constant table, ready before this one is made.
+const AsciiNameChars kAsciiNameChars = makeAsciiNameChars();
+
+// Copies the legal characters of the ASCII s[0..n), upper-cased, up to `cap`.
+size_t asciiLegalChars(const char* s, size_t n, char* out, size_t cap) {
+  size_t length = 0;
+  for (size_t i = 0; i < n && length < cap; ++i) {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
+    if (c != '\0') out[length++] = c;
+  }
+  out[length] = 0;
+  return length;
+}
+
+// keptShortName for an ASCII host name: every byte must be legal, with at
+// most one dot between a base of 1 to 8 and an extension of 1 to 3.
+bool asciiKeptName(const char* s, size_t n, char out[13]) {
+  if (n > 12) return false;
+  size_t base = 0;
+  while (base < n && s[base] != '.') {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[base])];
+    if (c == '\0') return false;
+    out[base++] = c;
+  }
+  if (base < 1 || base > 8) return false;
+  if (base < n) {
+    size_t ext = n - base - 1;
+    if (ext < 1 || ext > 3) return false;
+    out[base] = '.';
+    for (size_t i = base + 1; i < n; ++i) {
+      char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];  // a second dot is refused
+      if (c == '\0') return false;
+      out[i] = c;
+    }
+  }
+  out[n] = 0;
   return true;
 }
 
@@ -77,7 +136,6 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
 }
 
 void mangleParts(const char* hostName, size_t length, char base[7], char ext[4]) {
-  bool utf8 = isValidUtf8(hostName, length);
   // The extension is what follows the last dot, a leading dot excepted.
   size_t dot = length;
   for (size_t i = length; i > 1; --i) {
@@ -86,6 +144,16 @@ void mangleParts(const char* hostName, size_t length, char base[7], char ext[4])
       break;
     }
   }
+  if (isAscii(hostName, length)) {
+    asciiLegalChars(hostName, dot, base, 6);
+    if (dot < length) {
+      asciiLegalChars(hostName + dot + 1, length - dot - 1, ext, 3);
+    } else {
+      ext[0] = 0;
+    }
+    return;
+  }
+  bool utf8 = isValidUtf8(hostName, length);
   legalChars(hostName, dot, utf8, base, 6);
   if (dot < length) {
     legalChars(hostName + dot + 1, length - dot - 1, utf8, ext, 3);
@@ -137,8 +205,9 @@ uint32_t hashName(const char* s) {
 }  // namespace
 
 bool keptShortName(const char* hostName, size_t length, char out[13]) {
+  if (isAscii(hostName, length)) return asciiKeptName(hostName, length, out);
   char buffer[40];
-  if (isAscii(hostName, length) || !isValidUtf8(hostName, length)) {
+  if (!isValidUtf8(hostName, length)) {
     if (length > 12) return false;
     std::memcpy(buffer, hostName, length);
     buffer[length] = 0;

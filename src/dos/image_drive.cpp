@@ -148,18 +148,14 @@ class ImageDrive final : public Drive {
   }
 
   bool listByToken(uint32_t token, Listing* out) override {
-    for (Slot& slot : slots_) {
-      if (slot.used && slot.token == token) {
-        slot.lastUse = ++clock_;
-        fill(slot, out);
-        return true;
-      }
-    }
-    return false;
+    Slot* slot = slotByToken(token);
+    if (slot == nullptr) return false;
+    fill(*slot, out);
+    return true;
   }
 
-  bool openFile(const char* dir, int index, FileState* file) override {
-    Slot* slot = load(dir);
+  bool openFile(uint32_t token, int index, FileState* file) override {
+    Slot* slot = slotByToken(token);
     if (slot == nullptr || index < 0 || index >= static_cast<int>(slot->entries.size())) return false;
     const DirEntry& e = slot->entries[static_cast<size_t>(index)];
     if (e.attribute & (kAttrDirectory | kAttrVolume)) return false;
@@ -237,6 +233,17 @@ class ImageDrive final : public Drive {
     uint32_t h = hashOf(dir);
     for (Slot& slot : slots_) {
       if (slot.used && slot.hash == h && slot.dosDir == dir) return &slot;
+    }
+    return nullptr;
+  }
+
+  // The cached listing that `token` names, now in use again, or nullptr.
+  Slot* slotByToken(uint32_t token) {
+    for (Slot& slot : slots_) {
+      if (slot.used && slot.token == token && token != 0) {
+        slot.lastUse = ++clock_;
+        return &slot;
+      }
     }
     return nullptr;
   }

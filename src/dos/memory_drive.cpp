@@ -176,8 +176,11 @@ bool MemoryDrive::listByToken(uint32_t token, Listing* out) {
   return false;
 }
 
-bool MemoryDrive::openFile(const char* dir, int index, FileState* file) {
-  const CachedListing* cached = listingOf(dir);
+bool MemoryDrive::openFile(uint32_t token, int index, FileState* file) {
+  const CachedListing* cached = nullptr;
+  for (const CachedListing& c : listings_) {
+    if (c.token == token && token != 0) cached = &c;
+  }
   if (cached == nullptr || index < 0 || index >= static_cast<int>(cached->nodes.size())) {
     return false;
   }

@@ -40,7 +40,7 @@ class MemoryDrive : public Drive {
 
   bool list(const char* dir, Listing* out) override;
   bool listByToken(uint32_t token, Listing* out) override;
-  bool openFile(const char* dir, int index, FileState* file) override;
+  bool openFile(uint32_t token, int index, FileState* file) override;
   long readFile(FileState* file, void* buffer, size_t count) override;
   bool seekFile(FileState* file, uint32_t offset) override;
   void closeFile(FileState* file) override;

@@ -84,7 +84,7 @@ void judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
     setUnreadable(entry, "file-size 0byte");
     return;
   }
-  dos::Handle handle = dos::openRead(fullPath);
+  dos::Handle handle = dos::openFound(found, fullPath);
   if (handle == dos::kNoHandle) {
     setUnreadable(entry, "can't open file");
     return;

@@ -106,4 +106,35 @@ TEST_F(DosFilesTest, MemoryDriveCountsListingsAndOpens) {
   EXPECT_EQ(drive->openCalls(), 3);
 }
 
+TEST_F(DosFilesTest, OpenFoundReadsTheEntryTheSearchHolds) {
+  drive->addFile("\\SUB\\NEXT.BIN", "second");
+  auto contentOf = [](dos::Handle h) {
+    char buffer[16];
+    long n = dos::readFile(h, buffer, sizeof buffer);
+    dos::closeFile(h);
+    return n < 0 ? std::string("<none>") : std::string(buffer, static_cast<size_t>(n));
+  };
+  dos::FindRecord record;
+  ASSERT_TRUE(dos::findFirst("\\SUB\\*.BIN", 0xFF, &record));
+  ASSERT_TRUE(dos::findNext(&record));
+  ASSERT_STREQ(record.name(), "NEXT.BIN");
+  // While its listing is cached the record decides, not the path.
+  EXPECT_EQ(contentOf(dos::openFound(record, "\\SUB\\NOSUCH.BIN")), "second");
+
+  // Once the directory has changed, its old listing is gone: the path decides.
+  drive->addFile("\\SUB\\LATER.BIN", "third");
+  EXPECT_EQ(contentOf(dos::openFound(record, "\\SUB\\NEXT.BIN")), "second");
+  EXPECT_EQ(dos::openFound(record, "\\SUB\\NOSUCH.BIN"), dos::kNoHandle);
+
+  // A record that holds no search opens by its path alone.
+  dos::FindRecord blank{};
+  EXPECT_EQ(contentOf(dos::openFound(blank, "\\SUB\\DATA.BIN")), "0123456789");
+
+  // What the search found must still be a readable file.
+  ASSERT_TRUE(dos::findFirst("\\SUB", 0xFF, &record));
+  EXPECT_EQ(dos::openFound(record, "\\SUB"), dos::kNoHandle);
+  ASSERT_TRUE(dos::findFirst("\\LOCKED.DAT", 0xFF, &record));
+  EXPECT_EQ(dos::openFound(record, "\\LOCKED.DAT"), dos::kNoHandle);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -75,6 +76,44 @@ TEST(HostNamesTest, MangledNames) {
     char out[13];
     dos::mangledName(c.host, std::string(c.host).size(), c.n, out);
     EXPECT_STREQ(out, c.mangled);
+  }
+}
+
+// Every ASCII name over a few telling characters, against the rules as
+// stated: a name is kept when, upper-cased, it is a valid short name; and
+// it mangles as the same name does with a byte that is no character added at
+// its end, which takes the conversion path of non-ASCII names.
+TEST(HostNamesTest, AsciiNamesFollowTheGeneralRules) {
+  const char alphabet[] = "aB.+7";
+  std::vector<std::string> names = {"abcdefgh.ijk", "abcdefghi.jk", "abcdefgh.ijkl",
+                                    "a.bcd.efgh",   "very long name with spaces.text"};
+  std::string name;
+  auto grow = [&](auto& self, size_t length) -> void {
+    if (length > 0) names.push_back(name);
+    if (length == 7) return;
+    for (const char* c = alphabet; *c != 0; ++c) {
+      name.push_back(*c);
+      self(self, length + 1);
+      name.pop_back();
+    }
+  };
+  grow(grow, 0);
+  for (const std::string& host : names) {
+    char upper[40];
+    std::snprintf(upper, sizeof upper, "%s", host.c_str());
+    dos::dosUpperCase(upper);
+    bool valid = host.size() <= 12 && dos::isValidShortName(upper);
+    char kept[13];
+    ASSERT_EQ(dos::keptShortName(host.data(), host.size(), kept), valid) << host;
+    if (valid) {
+      ASSERT_STREQ(kept, upper) << host;
+    }
+
+    const std::string marked = host + "\xFF";
+    char fast[13], general[13];
+    dos::mangledName(host.data(), host.size(), 3, fast);
+    dos::mangledName(marked.data(), marked.size(), 3, general);
+    ASSERT_STREQ(fast, general) << host;
   }
 }
 
