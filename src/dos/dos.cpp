@@ -46,9 +46,7 @@ bool scan(const Listing& listing, FindRecord* record) {
     state[25] = static_cast<uint8_t>(e.date >> 8);
     putFindU32(record, 26, e.size);
     std::memset(state + 30, 0, 13);
-    size_t n = 0;
-    while (n < 12 && e.name[n] != 0) ++n;
-    std::memcpy(state + 30, e.name, n);
+    std::memcpy(state + 30, e.name, strnlen(e.name, 12));
     return true;
   }
   putFindU32(record, kFindNext, static_cast<uint32_t>(listing.count));
