@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -82,13 +83,15 @@ struct SortKey {
 
 SortKey sortKeyOf(const char* text, int index) {
   uint8_t padded[16] = {};
-  for (size_t i = 0; i < 13 && text[i] != 0; ++i) padded[i] = static_cast<uint8_t>(text[i]);
-  SortKey key{0, 0, index};
-  for (int i = 0; i < 8; ++i) {
-    key.high = key.high << 8 | padded[i];
-    key.low = key.low << 8 | padded[8 + i];
+  std::memcpy(padded, text, strnlen(text, 13));
+  uint64_t high, low;
+  std::memcpy(&high, padded, 8);
+  std::memcpy(&low, padded + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
   }
-  return key;
+  return SortKey{high, low, index};
 }
 
 template <typename T>
