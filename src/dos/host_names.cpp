@@ -196,10 +196,21 @@ void composeMangled(const char* base, const char* ext, int n, char out[13]) {
   out[length] = 0;
 }
 
+// A short name is at most 12 bytes: two words of it, mixed.
 uint32_t hashName(const char* s) {
-  uint32_t h = 2166136261u;
-  for (; *s != 0; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
-  return h;
+  uint8_t padded[16] = {};
+  std::memcpy(padded, s, strnlen(s, 12));
+  uint64_t a, b;
+  std::memcpy(&a, padded, 8);
+  std::memcpy(&b, padded + 8, 8);
+  // Every bit of both words reaches the low bits the table uses.
+  uint64_t h = a ^ (b * 0x9E3779B97F4A7C15u);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
 }  // namespace
