@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
 #include "dos/host_names.h"
+#include "dos/order_word.h"
 
 namespace dos {
 
@@ -84,14 +84,7 @@ struct SortKey {
 SortKey sortKeyOf(const char* text, int index) {
   uint8_t padded[16] = {};
   std::memcpy(padded, text, strnlen(text, 13));
-  uint64_t high, low;
-  std::memcpy(&high, padded, 8);
-  std::memcpy(&low, padded + 8, 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    high = __builtin_bswap64(high);
-    low = __builtin_bswap64(low);
-  }
-  return SortKey{high, low, index};
+  return SortKey{orderWord(padded), orderWord(padded + 8), index};
 }
 
 template <typename T>

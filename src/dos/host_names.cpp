@@ -5,6 +5,7 @@
 
 #include "dos/cp932.h"
 #include "dos/cp932_encode.h"
+#include "dos/order_word.h"
 #include "dos/short_names.h"
 
 namespace dos {
@@ -135,7 +136,7 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
   return length;
 }
 
-void mangleParts(const char* hostName, size_t length, char base[7], char ext[4]) {
+void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], char ext[4]) {
   // The extension is what follows the last dot, a leading dot excepted.
   size_t dot = length;
   for (size_t i = length; i > 1; --i) {
@@ -144,7 +145,7 @@ void mangleParts(const char* hostName, size_t length, char base[7], char ext[4])
       break;
     }
   }
-  if (isAscii(hostName, length)) {
+  if (ascii) {
     asciiLegalChars(hostName, dot, base, 6);
     if (dot < length) {
       asciiLegalChars(hostName + dot + 1, length - dot - 1, ext, 3);
@@ -164,14 +165,18 @@ void mangleParts(const char* hostName, size_t length, char base[7], char ext[4])
 
 void composeMangled(const char* base, const char* ext, int n, char out[13]) {
   char number[12];
-  char reversed[10];
-  int count = 0;
-  for (unsigned v = static_cast<unsigned>(n > 0 ? n : 0); count == 0 || v != 0; v /= 10) {
-    reversed[count++] = static_cast<char>('0' + v % 10);
-  }
   int digits = 0;
   number[digits++] = '~';
-  while (count > 0) number[digits++] = reversed[--count];
+  if (n >= 1 && n <= 9) {  // most names get one of the first numbers
+    number[digits++] = static_cast<char>('0' + n);
+  } else {
+    char reversed[10];
+    int count = 0;
+    for (unsigned v = static_cast<unsigned>(n > 0 ? n : 0); count == 0 || v != 0; v /= 10) {
+      reversed[count++] = static_cast<char>('0' + v % 10);
+    }
+    while (count > 0) number[digits++] = reversed[--count];
+  }
   size_t keep = std::strlen(base);
   size_t room = static_cast<size_t>(std::max(0, 8 - digits));
   if (keep > room) {
@@ -213,10 +218,9 @@ uint32_t hashName(const char* s) {
   return static_cast<uint32_t>(h);
 }
 
-}  // namespace
-
-bool keptShortName(const char* hostName, size_t length, char out[13]) {
-  if (isAscii(hostName, length)) return asciiKeptName(hostName, length, out);
+// keptShortName, with the ASCII test already made.
+bool keptName(const char* hostName, size_t length, bool ascii, char out[13]) {
+  if (ascii) return asciiKeptName(hostName, length, out);
   char buffer[40];
   if (!isValidUtf8(hostName, length)) {
     if (length > 12) return false;
@@ -231,9 +235,15 @@ bool keptShortName(const char* hostName, size_t length, char out[13]) {
   return true;
 }
 
+}  // namespace
+
+bool keptShortName(const char* hostName, size_t length, char out[13]) {
+  return keptName(hostName, length, isAscii(hostName, length), out);
+}
+
 void mangledName(const char* hostName, size_t length, int n, char out[13]) {
   char base[7], ext[4];
-  mangleParts(hostName, length, base, ext);
+  mangleParts(hostName, length, isAscii(hostName, length), base, ext);
   composeMangled(base, ext, n, out);
 }
 
@@ -266,31 +276,24 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
     return c != 0 ? c < 0 : x.length < y.length;
   };
-  auto addPending = [&](int i) {
+  auto addPending = [&](int i, bool ascii) {
     Pending p;
     p.index = i;
-    mangleParts(pool + names[i].offset, names[i].length, p.base, p.ext);
+    const char* host = pool + names[i].offset;
+    size_t length = names[i].length;
+    mangleParts(host, length, ascii, p.base, p.ext);
     // Zero padded, the parts compare as the two strings would, one by one.
-    uint8_t padded[9] = {};
+    uint8_t padded[16] = {};
     std::memcpy(padded, p.base, std::strlen(p.base));
     std::memcpy(padded + 6, p.ext, std::strlen(p.ext));
-    p.key = 0;
-    for (int k = 0; k < 8; ++k) p.key = p.key << 8 | padded[k];
+    p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
     // so a shorter one still comes first.
-    const auto* host = reinterpret_cast<const uint8_t*>(pool + names[i].offset);
-    size_t length = names[i].length;
-    p.hostHigh = 0;
-    p.hostLow = 0;
-    for (size_t k = 0; k < 16; ++k) {
-      uint64_t b = k < length ? host[k] : 0;
-      if (k < 8) {
-        p.hostHigh = p.hostHigh << 8 | b;
-      } else {
-        p.hostLow = p.hostLow << 8 | b;
-      }
-    }
+    uint8_t first[16] = {};
+    std::memcpy(first, host, std::min<size_t>(length, 16));
+    p.hostHigh = orderWord(first);
+    p.hostLow = orderWord(first + 8);
     pending_.push_back(p);
   };
 
@@ -301,8 +304,9 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   bool collided = false;
   for (int i = 0; i < count && !collided; ++i) {
     const HostNameRef& ref = names[i];
-    if (!keptShortName(pool + ref.offset, ref.length, out[i].text)) {
-      addPending(i);
+    bool ascii = isAscii(pool + ref.offset, ref.length);
+    if (!keptName(pool + ref.offset, ref.length, ascii, out[i].text)) {
+      addPending(i, ascii);
     } else if (!insert(out, i)) {
       collided = true;
     }
@@ -315,8 +319,9 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     std::sort(order_.begin(), order_.end(), hostLess);
     for (int i : order_) {
       const HostNameRef& ref = names[i];
-      if (keptShortName(pool + ref.offset, ref.length, out[i].text) && insert(out, i)) continue;
-      addPending(i);
+      bool ascii = isAscii(pool + ref.offset, ref.length);
+      if (keptName(pool + ref.offset, ref.length, ascii, out[i].text) && insert(out, i)) continue;
+      addPending(i, ascii);
     }
   }
   if (pending_.empty()) return;

@@ -1,0 +1,18 @@
+// Eight bytes as one big-endian number, so that comparing two such words
+// compares their bytes in order: sort keys of names without a byte loop.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace dos {
+
+inline uint64_t orderWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace dos
