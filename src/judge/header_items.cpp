@@ -26,20 +26,13 @@ bool tailIsZero(dos::Handle handle) {
 }
 
 // A version of one digit before the point lines up with one of two digits.
+// At most five characters are kept: the text is copied byte by byte, as a
+// library call costs more than the few bytes.
 void shapeVersion(char* ver, const char* text, size_t length) {
-  char shaped[16];
   size_t n = 0;
-  if (length >= 2 && text[1] == '.') {
-    shaped[n++] = ' ';
-    std::memcpy(shaped + n, text, length);
-    n += length;
-  } else {
-    std::memcpy(shaped, text, length);
-    n = length;
-    if (n >= 1 && shaped[0] == '.') shaped[0] = ' ';
-  }
-  if (n > 5) n = 5;
-  std::memcpy(ver, shaped, n);
+  if (length >= 2 && text[1] == '.') ver[n++] = ' ';
+  for (size_t i = 0; i < length && n < 5; ++i) ver[n++] = text[i];
+  if (n >= 1 && ver[0] == '.') ver[0] = ' ';
   ver[n] = '\0';
 }
 
@@ -135,11 +128,25 @@ void searchVersion(char* ver, const char* fullPath, int64_t start, const char* m
   dos::closeFile(handle);
 }
 
+namespace {
+
+// Printable: from 0x20 on, but not 0x7F to 0xA0 nor from 0xE0 on.
+struct PrintableTable {
+  bool printable[256];
+};
+constexpr PrintableTable printableTable() {
+  PrintableTable table{};
+  for (int b = 0; b < 256; ++b) table.printable[b] = b >= 0x20 && !(b >= 0x7F && b <= 0xA0) && b < 0xE0;
+  return table;
+}
+constexpr PrintableTable kPrintable = printableTable();
+
+}  // namespace
+
 void printableCopy(char* dest, const uint8_t* src, size_t count, char fill) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = src[i];
-    bool printable = b >= 0x20 && !(b >= 0x7F && b <= 0xA0) && b < 0xE0;
-    dest[i] = printable ? static_cast<char>(b) : fill;
+    dest[i] = kPrintable.printable[b] ? static_cast<char>(b) : fill;
   }
   dest[count] = '\0';
 }

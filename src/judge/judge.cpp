@@ -1,5 +1,6 @@
 #include "judge/judge.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "dos/byte_reader.h"
@@ -18,12 +19,20 @@ constexpr uint32_t kUnifiedMinSize = 64;
 // Copies a text into a field that is known to be large enough.
 void setText(char* field, const char* text) { std::memcpy(field, text, std::strlen(text) + 1); }
 
+// The defaults of the five texts, which lie one after another in the entry:
+// "  ", "********", "*****" and "********" fill their fields, the title
+// "non-just-form!!" the start of its own. One copy writes them all.
+constexpr char kDefaultTexts[] = "  \0********\0*****\0********\0non-just-form!!";
+static_assert(sizeof kDefaultTexts == sizeof FileEntry::sizeVerdict + sizeof FileEntry::upDateText +
+                                          sizeof FileEntry::ver + sizeof FileEntry::innerVer + 16);
+static_assert(offsetof(FileEntry, upDateText) == offsetof(FileEntry, sizeVerdict) + sizeof FileEntry::sizeVerdict);
+static_assert(offsetof(FileEntry, ver) == offsetof(FileEntry, upDateText) + sizeof FileEntry::upDateText);
+static_assert(offsetof(FileEntry, innerVer) == offsetof(FileEntry, ver) + sizeof FileEntry::ver);
+static_assert(offsetof(FileEntry, title) == offsetof(FileEntry, innerVer) + sizeof FileEntry::innerVer);
+
 void setDefaults(FileEntry* entry) {
-  setText(entry->sizeVerdict, "  ");
-  setText(entry->upDateText, "********");
-  setText(entry->ver, "*****");
-  setText(entry->innerVer, "********");
-  setText(entry->title, "non-just-form!!");
+  std::memcpy(reinterpret_cast<char*>(entry) + offsetof(FileEntry, sizeVerdict), kDefaultTexts,
+              sizeof kDefaultTexts);
 }
 
 void setUnreadable(FileEntry* entry, const char* why) {
@@ -55,13 +64,18 @@ bool isValidUpdateDate(const ByteReader& head) {
 
 // Header copy, size check and title, shared by kinds 1 and 2.
 void takeUnifiedHeader(FileEntry* entry, const ByteReader& head, const char* fullPath) {
-  copyBytes(entry->header, head.data(), sizeof entry->header);
+  std::memcpy(entry->header, head.data(), sizeof entry->header);
   uint32_t recorded = 0;
   head.u32(24, &recorded);
   checkSize(entry->sizeVerdict, fullPath, entry->findRecord.size(), recorded);
-  size_t n = 0;
-  while (n < kTitleMax && head.byteOr0(kTitleOffset + n) != 0) ++n;
-  if (n > 0) copyBytes(entry->title, head.data() + kTitleOffset, n);
+  // The title runs to its 0 byte, the end of the bytes read or 60 bytes.
+  size_t n = head.length() > kTitleOffset ? head.length() - kTitleOffset : 0;
+  if (n > kTitleMax) n = kTitleMax;
+  if (n > 0) {
+    const uint8_t* title = head.data() + kTitleOffset;
+    if (const void* end = std::memchr(title, 0, n)) n = static_cast<size_t>(static_cast<const uint8_t*>(end) - title);
+    std::memcpy(entry->title, title, n);
+  }
   entry->title[n] = '\0';
 }
 
@@ -101,18 +115,22 @@ void judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
   }
 
   ByteReader bytes(head->bytes, static_cast<size_t>(head->length));
-  if (size >= kUnifiedMinSize && bytes.equals(kKeyCodeOffset, kCurrentCode, 4)) {
-    takeUnifiedHeader(entry, bytes, fullPath);
-    entry->kind = kKindUnified;
-    lookUpVersion(*entry);
-    return;
-  }
-  if (size >= kUnifiedMinSize &&
-      (bytes.equals(kKeyCodeOffset, kZeroCode, 4) || bytes.equals(kKeyCodeOffset, kOlderCode, 4)) &&
-      isValidUpdateDate(bytes)) {
-    takeUnifiedHeader(entry, bytes, fullPath);
-    entry->kind = kKindUnifiedOld;
-    return;
+  // The key code, when the file is long enough and it was read: compared
+  // with each of the three codes in turn.
+  if (size >= kUnifiedMinSize && bytes.has(kKeyCodeOffset, 4)) {
+    const uint8_t* code = bytes.data() + kKeyCodeOffset;
+    if (std::memcmp(code, kCurrentCode, 4) == 0) {
+      takeUnifiedHeader(entry, bytes, fullPath);
+      entry->kind = kKindUnified;
+      lookUpVersion(*entry);
+      return;
+    }
+    if ((std::memcmp(code, kZeroCode, 4) == 0 || std::memcmp(code, kOlderCode, 4) == 0) &&
+        isValidUpdateDate(bytes)) {
+      takeUnifiedHeader(entry, bytes, fullPath);
+      entry->kind = kKindUnifiedOld;
+      return;
+    }
   }
   judgeSpecialKinds(entry, *head, fullPath);
 }

@@ -1,5 +1,6 @@
 #include "judge/special_kinds.h"
 
+#include <bit>
 #include <cstring>
 
 #include "dos/byte_reader.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr size_t kTitleMax = 60;
 constexpr size_t kFindNameSize = 13;
+static_assert(sizeof(dos::FindRecord) == 30 + kFindNameSize);  // the name ends the record
 constexpr size_t kControlHeadSize = 128;
 constexpr size_t kControlTitleOffset = 64;
 constexpr char kFill = '_';
@@ -28,10 +30,17 @@ enum class Verdict { NotThis, Decided, DecidedLookUp };
 
 // The file under test, as the tests see it.
 struct Subject {
+  Subject(FileEntry* e, const ByteReader& bytes, const char* path, bool isProgram)
+      : entry(e), head(bytes), fullPath(path), program(isProgram), findNameCopied(false) {}
+
   FileEntry* entry;
   ByteReader head;  // only the bytes read of this file
   const char* fullPath;
-  char findName[kFindNameSize + 1];  // "NAME.EXT", always ended
+  bool program;  // .EXE, .COM or .SYS, as candidateTests() found
+  // "NAME.EXT" from the find record, always ended; copied by findName() for
+  // the few tests that read it.
+  char findNameCopy[kFindNameSize + 1];
+  bool findNameCopied;
 };
 
 // strcmp() == 0, inline: the tests compare short texts with constants many
@@ -46,9 +55,12 @@ bool is(const char* text, const char* expected) {
 // Names are Shift-JIS: a match never begins on the second byte of a
 // double-byte character, so "ア." (0x83 0x41 0x2E) holds no "A.".
 bool contains(const char* text, const char* part) {
-  size_t n = std::strlen(part);
   for (const char* p = text; *p != '\0';) {
-    if ((n == 0 || *p == part[0]) && std::strncmp(p, part, n) == 0) return true;
+    // strncmp(p, part, strlen(part)) == 0, inline: `part` holds no NUL, so
+    // the compare ends at the first difference, at the latest at p's NUL.
+    size_t i = 0;
+    while (part[i] != '\0' && p[i] == part[i]) ++i;
+    if (part[i] == '\0') return true;
     p += dos::isLeadByte(static_cast<uint8_t>(*p)) && p[1] != '\0' ? 2 : 1;
   }
   return false;
@@ -61,9 +73,23 @@ size_t boundedLength(const char* text, size_t size) {
   return n;
 }
 
+// The find record's name, cut to its 13 bytes and ended.
+const char* findName(Subject& s) {
+  if (!s.findNameCopied) {
+    const char* found = s.entry->findRecord.name();
+    std::memcpy(s.findNameCopy, found, kFindNameSize);  // the whole field: a fixed copy
+    s.findNameCopy[boundedLength(found, kFindNameSize)] = '\0';
+    s.findNameCopied = true;
+  }
+  return s.findNameCopy;
+}
+
 // `text` from its byte `index` on (counted from 0); empty when shorter.
 const char* from(const char* text, size_t index) {
-  return std::strlen(text) >= index ? text + index : "";
+  for (size_t i = 0; i < index; ++i) {
+    if (text[i] == '\0') return "";
+  }
+  return text + index;
 }
 
 // Copies a text into a field that is known to be large enough.
@@ -74,7 +100,7 @@ void setText(char* field, const char* text) { std::memcpy(field, text, std::strl
 size_t appendTitle(char* title, size_t at, const void* bytes, size_t count) {
   if (at >= kTitleMax) return at;
   if (count > kTitleMax - at) count = kTitleMax - at;
-  copyBytes(title + at, bytes, count);
+  if (count > 0) std::memcpy(title + at, bytes, count);
   return at + count;
 }
 
@@ -106,10 +132,22 @@ void printableFromHead(char* dest, const ByteReader& head, size_t offset, size_t
 }
 
 // The first place, at most `last`, where `mark` begins in what was read.
+// Only places holding the mark's first byte can begin it: memchr finds them.
 bool findMark(const ByteReader& head, const char* mark, size_t last, size_t* at) {
   size_t length = std::strlen(mark);
-  for (size_t pos = 0; pos <= last && head.has(pos, length); ++pos) {
-    if (head.equals(pos, mark, length)) {
+  if (length > head.length()) return false;
+  if (length == 0) {
+    *at = 0;
+    return true;
+  }
+  size_t end = head.length() - length;  // the last place the whole mark is read
+  if (end > last) end = last;
+  const uint8_t* bytes = head.data();
+  for (size_t pos = 0; pos <= end; ++pos) {
+    const void* hit = std::memchr(bytes + pos, static_cast<uint8_t>(mark[0]), end - pos + 1);
+    if (hit == nullptr) return false;
+    pos = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+    if (std::memcmp(bytes + pos + 1, mark + 1, length - 1) == 0) {
       *at = pos;
       return true;
     }
@@ -217,8 +255,8 @@ Verdict atok7(Subject& s) {
   FileEntry* e = s.entry;
   if (!contains(e->name, "ATOK7") || !textAt(s.head, 18, "ATOK")) return Verdict::NotThis;
   const char* rest = from(e->name, 4);
-  bool systemA = contains(rest, "7A") || contains(s.findName, "A.");
-  bool systemB = !systemA && (contains(rest, "7B") || contains(s.findName, "B."));
+  bool systemA = contains(rest, "7A") || contains(findName(s), "A.");
+  bool systemB = !systemA && (contains(rest, "7B") || contains(findName(s), "B."));
   if (!systemA && !systemB) {
     atokTitle(e, "ATOK7", text::kSystemUnknown7);
     e->kind = kKindAtok7Unknown;
@@ -245,14 +283,14 @@ Verdict atok8(Subject& s) {
   FileEntry* e = s.entry;
   if (!contains(e->name, "ATOK8") || e->ext[0] != '.' || e->ext[1] != 'S') return Verdict::NotThis;
   const char* rest = from(e->name, 4);
-  if ((contains(rest, "8A") || contains(s.findName, "A.")) && textAt(s.head, 533, "AT8")) {
+  if ((contains(rest, "8A") || contains(findName(s), "A.")) && textAt(s.head, 533, "AT8")) {
     searchVersion(e->ver, s.fullPath, 2048, "Ver", 4);
     printableFromHead(e->innerVer, s.head, 536, 6);
     atokTitle(e, "ATOK8", text::kSystemA);
     e->kind = kKindAtok8A;
     return Verdict::DecidedLookUp;
   }
-  if ((contains(rest, "8B") || contains(s.findName, "B.")) && textAt(s.head, 21, "AT8")) {
+  if ((contains(rest, "8B") || contains(findName(s), "B.")) && textAt(s.head, 21, "AT8")) {
     searchVersion(e->ver, s.fullPath, 8192, "Ver", 5);
     size_t at = 0;
     if (findMark(s.head, "ATOK8", 2023, &at)) printableFromHead(e->innerVer, s.head, at + 12, 8);
@@ -260,7 +298,7 @@ Verdict atok8(Subject& s) {
     e->kind = kKindAtok8B;
     return Verdict::DecidedLookUp;
   }
-  if ((contains(rest, "8EX") || contains(s.findName, "EX.")) && textAt(s.head, 20, "A8EX")) {
+  if ((contains(rest, "8EX") || contains(findName(s), "EX.")) && textAt(s.head, 20, "A8EX")) {
     searchVersion(e->ver, s.fullPath, 4096, "Ver", 5);
     printableFromHead(e->innerVer, s.head, 24, 6);
     atokTitle(e, "ATOK8", text::kSystemEx);
@@ -332,7 +370,7 @@ Verdict converter(Subject& s, const char* mark, int16_t kind, int64_t versionDis
   searchVersion(e->ver, s.fullPath, size - versionDistance, "Ver", 4);
   size_t at = 0;
   if (findMark(s.head, mark, 2039, &at)) printableFromHead(e->innerVer, s.head, at + 4, 7);
-  size_t n = appendTitle(e->title, 0, s.findName);
+  size_t n = appendTitle(e->title, 0, findName(s));
   e->title[n] = '\0';
   e->kind = kind;
   return Verdict::DecidedLookUp;
@@ -386,31 +424,189 @@ Verdict jsForm(Subject& s) {
 // Unidentified programs: the version list knows some product files by name
 // and size.
 Verdict nothingMatched(Subject& s) {
-  FileEntry* e = s.entry;
-  e->kind = kKindUnknown;
-  bool program = is(e->ext, ".EXE") || is(e->ext, ".COM") || is(e->ext, ".SYS");
-  return program ? Verdict::DecidedLookUp : Verdict::Decided;
+  s.entry->kind = kKindUnknown;
+  return s.program ? Verdict::DecidedLookUp : Verdict::Decided;
 }
 
 // The tests in their order; the first that decides ends the judge.
+enum TestIndex : unsigned {
+  kDocumentTest,
+  kControlFileTest,
+  kAttributeOrDrawingTest,
+  kDrhTest,
+  kAtok7Test,
+  kAtok8Test,
+  kJwExecutableTest,
+  kJxwExecutableTest,
+  kPrinterDriverTest,
+  kConverter7to6Test,
+  kConverter7to5Test,
+  kConverter8to6Test,
+  kArchiveTest,
+  kJsFormTest,
+  kNothingMatchedTest,
+  kTestCount
+};
+
 constexpr Verdict (*kTests[])(Subject&) = {
     document,      controlFile,   attributeOrDrawing, drh,     atok7,  atok8,
     jwExecutable,  jxwExecutable, printerDriver,      converter7to6,   converter7to5,
     converter8to6, archive,       jsForm,             nothingMatched,
 };
+static_assert(sizeof kTests / sizeof kTests[0] == kTestCount);
+
+constexpr uint32_t bit(TestIndex test) { return uint32_t{1} << test; }
+
+// --- Which tests can decide a file ---
+//
+// Every test but the last begins with a condition that most files fail: an
+// extension, the extension's first letter, or a mark in the first bytes.
+// judgeSpecialKinds takes those conditions once per file, from the extension
+// as one word and two places of the head, as one bit per test, and runs only
+// the tests whose bit is set, in their order. A test that runs still makes
+// all of its own checks, so a bit set for a test that cannot decide costs
+// time and changes nothing; a bit left out for a test that could decide would
+// change the verdict. Each bit below stands for the test's own first
+// condition, or for one it needs before it decides.
+
+// An extension of a dot and three characters as one number, its first byte
+// lowest.
+constexpr uint32_t extensionWord(const char* ext) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(ext[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(ext[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(ext[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(ext[3])) << 24;
+}
+
+// The entry's extension as extensionWord() when it is four characters long,
+// else 0, which no extension of four characters gives: so it equals the word
+// of ".XYZ" exactly when is(ext, ".XYZ"). Like `is`, it reads no byte past the
+// extension's end byte.
+uint32_t extensionWordOf(const char* ext) {
+  if (ext[0] == '\0' || ext[1] == '\0' || ext[2] == '\0' || ext[3] == '\0' || ext[4] != '\0') {
+    return 0;
+  }
+  return extensionWord(ext);
+}
+
+// The extensions the tests ask for, with the tests each lets run, and whether
+// it names a program, which the version list may know (the last test).
+struct ExtensionRow {
+  const char* ext;
+  uint32_t tests;
+  bool program;
+};
+constexpr ExtensionRow kExtensionRows[] = {
+    {".JXW", bit(kDocumentTest), false},
+    {".$XW", bit(kDocumentTest), false},
+    {".CTL", bit(kControlFileTest), false},
+    {".$TL", bit(kControlFileTest), false},
+    {".ATR", bit(kAttributeOrDrawingTest), false},
+    {".$TR", bit(kAttributeOrDrawingTest), false},
+    {".DRW", bit(kAttributeOrDrawingTest), false},
+    {".$RW", bit(kAttributeOrDrawingTest), false},
+    {".DRH", bit(kDrhTest), false},
+    {".$RH", bit(kDrhTest), false},
+    {".EXE", bit(kJwExecutableTest), true},
+    {".COM",
+     bit(kJxwExecutableTest) | bit(kConverter7to6Test) | bit(kConverter7to5Test) |
+         bit(kConverter8to6Test),
+     true},
+    {".DST", bit(kPrinterDriverTest), false},
+    {".PRD", bit(kPrinterDriverTest), false},
+    {".SYS", 0, true},
+};
+
+// The rows by a hash of the word, one row a slot: a slot holds the word it
+// was made for, so a word that hashes there and differs (any other extension,
+// or 0) finds no tests and no program.
+constexpr uint32_t kExtensionHashFactor = 3040;  // one that spreads the words above apart
+constexpr unsigned kExtensionSlotBits = 5;
+constexpr unsigned extensionSlot(uint32_t word) {
+  return (word * kExtensionHashFactor) >> (32 - kExtensionSlotBits);
+}
+
+struct ExtensionSlot {
+  uint32_t word;
+  uint32_t tests;
+  bool program;
+};
+struct ExtensionTable {
+  ExtensionSlot slots[1u << kExtensionSlotBits];
+};
+constexpr ExtensionTable extensionTable() {
+  ExtensionTable table{};
+  for (const ExtensionRow& row : kExtensionRows) {
+    ExtensionSlot& slot = table.slots[extensionSlot(extensionWord(row.ext))];
+    // Not a constant when two extensions meet: the build stops here.
+    if (slot.word != 0) throw "two extensions share a slot: choose another hash factor";
+    slot = {extensionWord(row.ext), row.tests, row.program};
+  }
+  return table;
+}
+constexpr ExtensionTable kExtensionTable = extensionTable();
+
+// The tests that the file's first byte lets run: the archives' marks and the
+// forms' first bytes. A file with nothing read counts as a 0 byte, which
+// begins none of them.
+struct FirstByteTable {
+  uint32_t tests[256];
+};
+constexpr FirstByteTable firstByteTable() {
+  FirstByteTable table{};
+  table.tests[static_cast<uint8_t>('B')] = bit(kArchiveTest);  // "BFL F"
+  table.tests[static_cast<uint8_t>('j')] = bit(kArchiveTest);  // "js096"
+  table.tests[static_cast<uint8_t>('u')] = bit(kArchiveTest);  // "ut096"
+  table.tests[0xE9] = bit(kJsFormTest);                        // a .COM's jump
+  table.tests[static_cast<uint8_t>('M')] = bit(kJsFormTest);   // "MZ"
+  table.tests[0xFF] = bit(kJsFormTest);                        // a device driver's all ones
+  return table;
+}
+constexpr FirstByteTable kFirstByteTable = firstByteTable();
+
+// The tests before the last that can decide the file, one bit each, and
+// whether its extension names a program.
+uint32_t candidateTests(const FileEntry* e, const ByteReader& h, uint32_t ext, bool* program) {
+  uint32_t tests = 0;
+  const ExtensionSlot& slot = kExtensionTable.slots[extensionSlot(ext)];
+  if (slot.word == ext) {
+    tests = slot.tests;
+    *program = slot.program;
+  }
+  // atok8 wants an extension that begins with "S" (".SYS", ".SYD", ...).
+  if (e->ext[0] == '.' && e->ext[1] == 'S') tests |= bit(kAtok8Test);
+  if (h.equals(18, "ATOK", 4)) tests |= bit(kAtok7Test);
+  return tests | kFirstByteTable.tests[h.byteOr0(0)];
+}
+
+// Runs the tests named in `tests`, then the last, in their order, until one
+// decides. Apart from judgeSpecialKinds, so that its common path, which runs
+// none of them, needs no stack frame.
+[[gnu::noinline]] void runTests(FileEntry* entry, const ByteReader& bytes, const char* fullPath,
+                                bool program, uint32_t tests) {
+  Subject s(entry, bytes, fullPath, program);
+  for (uint32_t left = tests | bit(kNothingMatchedTest); left != 0; left &= left - 1) {
+    Verdict v = kTests[std::countr_zero(left)](s);
+    if (v == Verdict::NotThis) continue;
+    if (v == Verdict::DecidedLookUp) lookUpVersion(*entry);
+    return;
+  }
+}
 
 }  // namespace
 
 void judgeSpecialKinds(FileEntry* entry, const HeadBuffer& head, const char* fullPath) {
   size_t length = head.length < 0 ? 0 : static_cast<size_t>(head.length);
   if (length > sizeof head.bytes) length = sizeof head.bytes;
-  Subject s{entry, ByteReader(head.bytes, length), fullPath, {}};
-  const char* found = entry->findRecord.name();
-  copyBytes(s.findName, found, boundedLength(found, kFindNameSize));
-  for (auto test : kTests) {
-    Verdict v = test(s);
-    if (v == Verdict::NotThis) continue;
-    if (v == Verdict::DecidedLookUp) lookUpVersion(*entry);
+  const ByteReader bytes(head.bytes, length);
+  const uint32_t ext = extensionWordOf(entry->ext);
+  bool program = false;
+  const uint32_t tests = candidateTests(entry, bytes, ext, &program);
+  if (tests != 0) {
+    runTests(entry, bytes, fullPath, program, tests);
     return;
   }
+  // Most files: no test but the last can decide them. Its verdict, inline.
+  entry->kind = kKindUnknown;
+  if (program) lookUpVersion(*entry);
 }

@@ -29,26 +29,48 @@ FileEntry unknownEntries[kKeptCopies];
 int keptCount = 0;
 int16_t unknownTotal = 0;
 
-// The entry's texts with their lengths, each cut to its field, so that a
-// record without a NUL is never read past.
-struct Texts {
+// The find record's name with its length, cut to its field, so that a
+// record without a NUL is never read past; ended for strstr.
+struct FindName {
   char findName[kFindNameBytes + 1];
   size_t findLength;
-  size_t nameLength;
-  size_t innerLength;
 };
 
+// Up to the NUL or the field's end, whichever comes first.
 size_t boundedLength(const char* text, size_t width) {
-  return fieldTextLength(reinterpret_cast<const uint8_t*>(text), width);
+  const void* end = std::memchr(text, 0, width);
+  return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : width;
 }
 
+// The field's text (fieldTextLength) equals `text`, whose `length` bytes
+// hold no NUL (every caller's length is a bounded length of its own): then the
+// field's first `length` bytes are the text's exactly when they compare equal,
+// and its text ends there when the next byte is its NUL or the field's end.
+// That byte is tested first, so most rows are passed over at one byte.
 bool textEquals(const char* text, size_t length, const uint8_t* field, size_t width) {
-  return fieldTextLength(field, width) == length && std::memcmp(text, field, length) == 0;
+  if (length > width || (length < width && field[length] != 0)) return false;
+  if (length == 0) return true;
+  return static_cast<uint8_t>(text[0]) == field[0] && std::memcmp(text, field, length) == 0;
 }
 
+// The text of a field of `width` bytes (up to its NUL or the field's end) is
+// `expected`. Compared byte by byte up to the first difference, so no byte
+// past the text's NUL is read: the NUL differs from every byte of `expected`.
 bool sameText(const char* text, size_t width, const char* expected) {
-  size_t n = std::strlen(expected);
-  return boundedLength(text, width) == n && std::memcmp(text, expected, n) == 0;
+  size_t n = 0;
+  for (; expected[n] != '\0'; ++n) {
+    if (n == width || text[n] != expected[n]) return false;
+  }
+  return n == width || text[n] == '\0';
+}
+
+FindName findNameOf(const FileEntry& entry) {
+  FindName t;
+  const char* found = entry.findRecord.name();
+  t.findLength = boundedLength(found, kFindNameBytes);
+  std::memcpy(t.findName, found, kFindNameBytes);  // all of the field: a fixed copy
+  t.findName[t.findLength] = '\0';
+  return t;
 }
 
 void record(const FileEntry& entry) {
@@ -78,7 +100,7 @@ bool marksInclude(const uint8_t* keyedRow, const FileEntry& entry) {
 
 // Keyed and named rows by row number: the lower row decides a name that
 // stands in both tables.
-bool moduleListed(const FileEntry& entry, const Texts& t) {
+bool moduleListed(const FileEntry& entry, const FindName& t) {
   const char* shortName = t.findName + (t.findLength > 0 ? 1 : 0);
   const size_t shortLength = t.findLength > 0 ? t.findLength - 1 : 0;
   const bool mayDropFirst = t.findLength > 0 && !hasOwnKeyedRow(entry);
@@ -108,27 +130,53 @@ bool installDiskListed(const FileEntry& entry, uint16_t disk) {
 
 // The part of the base name from `position` on; empty when the name is
 // shorter.
-const char* suffixAt(const FileEntry& entry, const Texts& t, size_t position, size_t* length) {
-  *length = position <= t.nameLength ? t.nameLength - position : 0;
-  return position <= t.nameLength ? entry.name + position : entry.name + t.nameLength;
+const char* suffixAt(const FileEntry& entry, size_t position, size_t* length) {
+  const size_t nameLength = boundedLength(entry.name, sizeof entry.name);
+  *length = position <= nameLength ? nameLength - position : 0;
+  return position <= nameLength ? entry.name + position : entry.name + nameLength;
 }
 
-bool atokListed(int table, const FileEntry& entry, const Texts& t, size_t position) {
-  size_t suffixLength = 0;
-  const char* suffix = suffixAt(entry, t, position, &suffixLength);
+// The rows of a table of the current image. The image lays each table's
+// records one after another, kRecordBytes[table] bytes each, so a scan steps
+// through them instead of asking versionRecord for every row.
+struct Rows {
+  const uint8_t* first;
+  int count;
+  size_t bytes;
+};
+
+Rows rowsOf(int table) {
+  const int count = versionTableCount(table);
+  return {count > 0 ? versionRecord(table, 0) : nullptr, count, kRecordBytes[table]};
+}
+
+// The size first: it differs in most rows and costs one compare; the texts'
+// lengths are taken only for a row of that size.
+bool atokListed(int table, const FileEntry& entry, size_t position) {
   const uint32_t size = entry.findRecord.size();
-  for (int row = 0; const uint8_t* listed = versionRecord(table, row); ++row) {
-    if (textEquals(entry.innerVer, t.innerLength, listed + kAtokInnerAt, kAtokInnerBytes) &&
-        textEquals(suffix, suffixLength, listed, kSuffixBytes) && getU32(listed + kAtokSizeAt) == size)
+  const Rows rows = rowsOf(table);
+  const uint8_t* listed = rows.first;
+  for (int row = 0; row < rows.count; ++row, listed += rows.bytes) {
+    if (getU32(listed + kAtokSizeAt) != size) continue;
+    size_t suffixLength = 0;
+    const char* suffix = suffixAt(entry, position, &suffixLength);
+    if (textEquals(entry.innerVer, boundedLength(entry.innerVer, sizeof entry.innerVer),
+                   listed + kAtokInnerAt, kAtokInnerBytes) &&
+        textEquals(suffix, suffixLength, listed, kSuffixBytes))
       return true;
   }
   return false;
 }
 
-bool converterListed(int table, const FileEntry& entry, const Texts& t) {
-  for (int row = 0; const uint8_t* listed = versionRecord(table, row); ++row) {
-    if (textEquals(entry.innerVer, t.innerLength, listed + kConvInnerAt, kConvInnerBytes) &&
-        getU32(listed) == entry.findRecord.size())
+// The size first; the inner version's length only for a row of that size.
+bool converterListed(int table, const FileEntry& entry) {
+  const uint32_t size = entry.findRecord.size();
+  const Rows rows = rowsOf(table);
+  const uint8_t* listed = rows.first;
+  for (int row = 0; row < rows.count; ++row, listed += rows.bytes) {
+    if (getU32(listed) == size &&
+        textEquals(entry.innerVer, boundedLength(entry.innerVer, sizeof entry.innerVer),
+                   listed + kConvInnerAt, kConvInnerBytes))
       return true;
   }
   return false;
@@ -136,9 +184,15 @@ bool converterListed(int table, const FileEntry& entry, const Texts& t) {
 
 // Only a program whose name the list carries is looked up: the first such
 // row decides by its sizes.
-void lookUpProgram(const FileEntry& entry, const Texts& t) {
-  for (int row = 0; const uint8_t* program = versionRecord(kPrograms, row); ++row) {
-    if (!textEquals(t.findName, t.findLength, program, kProgramNameBytes)) continue;
+// The find record's name is compared where it lies: textEquals reads only
+// the bytes before its bounded length.
+void lookUpProgram(const FileEntry& entry) {
+  const char* findName = entry.findRecord.name();
+  const size_t findLength = boundedLength(findName, kFindNameBytes);
+  const Rows rows = rowsOf(kPrograms);
+  const uint8_t* program = rows.first;
+  for (int row = 0; row < rows.count; ++row, program += rows.bytes) {
+    if (!textEquals(findName, findLength, program, kProgramNameBytes)) continue;
     for (int i = 0; i < program[kSizeCountAt]; ++i) {
       const uint8_t* size = versionRecord(kProgramSizes, program[kFirstSizeAt] + i);
       if (size != nullptr && getU32(size) == entry.findRecord.size()) return;
@@ -148,44 +202,50 @@ void lookUpProgram(const FileEntry& entry, const Texts& t) {
   }
 }
 
+// .WEX, .JEX or .VAF: the letter after the dot picks the one to compare.
 bool isModuleExt(const FileEntry& entry) {
-  return sameText(entry.ext, sizeof entry.ext, ".WEX") || sameText(entry.ext, sizeof entry.ext, ".JEX") ||
-         sameText(entry.ext, sizeof entry.ext, ".VAF");
+  if (entry.ext[0] != '.') return false;
+  switch (entry.ext[1]) {
+    case 'W':
+      return sameText(entry.ext, sizeof entry.ext, ".WEX");
+    case 'J':
+      return sameText(entry.ext, sizeof entry.ext, ".JEX");
+    case 'V':
+      return sameText(entry.ext, sizeof entry.ext, ".VAF");
+    default:
+      return false;
+  }
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// Names and lengths are taken only in the branches that compare them: most
+// entries looked up are documents, which compare none.
 void lookUpVersion(const FileEntry& entry) {
-  Texts t;
-  t.findLength = boundedLength(entry.findRecord.name(), kFindNameBytes);
-  std::memcpy(t.findName, entry.findRecord.name(), t.findLength);
-  t.findName[t.findLength] = '\0';
-  t.nameLength = boundedLength(entry.name, sizeof entry.name);
-  t.innerLength = boundedLength(entry.innerVer, sizeof entry.innerVer);
   const int kind = entry.kind;
 
   if (kind == kKindUnified && isModuleExt(entry)) {
-    if (!moduleListed(entry, t)) record(entry);
-  } else if (kind == kKindUnified && sameText(entry.name, sizeof entry.name, "INST") &&
-             entry.ext[0] == '.' && isDigit(entry.ext[1])) {
+    if (!moduleListed(entry, findNameOf(entry))) record(entry);
+  } else if (kind == kKindUnified && entry.ext[0] == '.' && isDigit(entry.ext[1]) &&
+             sameText(entry.name, sizeof entry.name, "INST")) {
     uint16_t disk = 0;
     for (size_t i = 1; i < sizeof entry.ext && isDigit(entry.ext[i]); ++i)
       disk = static_cast<uint16_t>(disk * 10 + (entry.ext[i] - '0'));
     if (!installDiskListed(entry, disk)) record(entry);
   } else if (kind >= kAtok7First && kind <= kAtok7Last) {
     // The kind tells where the 7 of "ATOK7" stands; the suffix follows it.
-    if (std::strstr(t.findName, "A.S") != nullptr &&
-        !atokListed(kAtok7Files, entry, t, static_cast<size_t>(kind - 28)))
+    if (std::strstr(findNameOf(entry).findName, "A.S") != nullptr &&
+        !atokListed(kAtok7Files, entry, static_cast<size_t>(kind - 28)))
       record(entry);
   } else if (kind >= kAtok8First && kind <= kAtok8Last) {
-    if (!atokListed(kAtok8Files, entry, t, 5)) record(entry);
+    if (!atokListed(kAtok8Files, entry, 5)) record(entry);
   } else if (kind == kConv7to6Kind || kind == kConv7to5Kind || kind == kConv8to6Kind) {
     const int table = kind == kConv7to6Kind ? kConv7to6 : kind == kConv7to5Kind ? kConv7to5 : kConv8to6;
-    if (!converterListed(table, entry, t)) record(entry);
+    if (!converterListed(table, entry)) record(entry);
   } else if (kind == kKindUnknown) {
-    lookUpProgram(entry, t);
+    lookUpProgram(entry);
   }
 }
 

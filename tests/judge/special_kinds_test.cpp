@@ -556,6 +556,75 @@ TEST_F(SpecialKindsTest, EarlierTestsDecideFirst) {
   EXPECT_STREQ(doc.title, "non CTL-file");
 }
 
+// The judge first works out, from the extension and two places of the head,
+// which tests can decide the file, and runs only those. Names and contents at
+// the edges of that first look: tests that the extension does not pick (the
+// name and the head do), the shortest extensions, and extensions that differ
+// from a test's by one character or share its slot in the extension table.
+TEST_F(SpecialKindsTest, FirstLookLetsThroughEveryTestThatCanDecide) {
+  const std::string atok7 = fixtures::atok7Dictionary(AtokSystem::A, "0001AB", "", 3000);
+  const std::string converter = fixtures::converter("7TO6", "V1.00.1", "", 4000);
+  const std::string control = fixtures::controlFile("V03.01", "Never shown");
+  struct {
+    const char* name;
+    std::string content;
+    int16_t kind;
+  } cases[] = {
+      // Decided by name and head, whatever the extension, or with none.
+      {"ATOK7A", atok7, kKindAtok7A},
+      {"ATOK7A.TXT", atok7, kKindAtok7A},
+      {"XATOK7A.COM", atok7, kKindAtok7A2},
+      {"ATOK8A.S", fixtures::atok8File(AtokSystem::A, "8A0100", "Ver1.00"), kKindAtok8A},
+      {"ATOK8B.SY", fixtures::atok8File(AtokSystem::B, "8B010203", "Ver1.00"), kKindAtok8B},
+      {"XATOK8A.SAV", fixtures::atok8File(AtokSystem::A, "8A0100", "Ver1.00"), kKindAtok8A},
+      {"X7TO6.COM", converter, kKind7to6},
+      {"ARC", fixtures::bflArchive("A.DOC", "x"), kKindArchiveBfl},
+      {"ARC.COM", fixtures::jsArchive("A.DOC", "x"), kKindArchiveJs},
+      {"ARC.EXE", fixtures::utArchive("A.DOC", "x"), kKindArchiveUt},
+      {"FORMC.DAT", fixtures::jsFormExecutable(FormKind::Com), kKindFormCom},
+      {"FORME", fixtures::jsFormExecutable(FormKind::Exe), kKindFormExe},
+      {"FORMS.COM", fixtures::jsFormExecutable(FormKind::Sys), kKindFormSys},
+      // One character off, or shorter.
+      {"JW.EXX", fixtures::jwExecutable("JWVAF.VAF"), kKindUnknown},
+      {"JXW.CO", fixtures::jxwExecutable("JXWVAF.VAF"), kKindUnknown},
+      {"7TO6.C", converter, kKindUnknown},
+      {"FIGURE.DR", fixtures::drhFile("V01.", 0x80, "Title"), kKindUnknown},
+      {"LASER.PR", fixtures::printerDriver("V1.20L"), kKindUnknown},
+      {"PLAN.$T", control, kKindUnknown},
+      // In the slot of .EXE, .COM, .DRH, .PRD and .CTL.
+      {"JW.ACE", fixtures::jwExecutable("JWVAF.VAF"), kKindUnknown},
+      {"7TO6.ADA", converter, kKindUnknown},
+      {"FIGURE.ABB", fixtures::drhFile("V01.", 0x80, "Title"), kKindUnknown},
+      {"LASER.ABF", fixtures::printerDriver("V1.20L"), kKindUnknown},
+      {"PLAN.ADF", control, kKindUnknown},
+  };
+  for (const auto& c : cases) add(c.name, c.content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileEntry e = judged(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    if (c.kind == kKindUnknown) {
+      EXPECT_STREQ(e.title, "non-just-form!!");
+      expectDefaultTexts(e);
+      EXPECT_EQ(opens, 1);
+    }
+  }
+}
+
+// A document's extension in the slot of .JXW: no control file is read.
+TEST_F(SpecialKindsTest, DocumentExtensionInAnotherSlotReadsNoControlFile) {
+  add("REPORT.ACG", fixtures::plainFile(300));
+  add("REPORT.CTL", fixtures::controlFile("V03.01", "Quarterly report"));
+  add("REPORT.JX", fixtures::plainFile(300));
+  for (const char* name : {"REPORT.ACG", "REPORT.JX"}) {
+    SCOPED_TRACE(name);
+    FileEntry e = judged(name);
+    EXPECT_EQ(e.kind, kKindUnknown);
+    EXPECT_STREQ(e.title, "non-just-form!!");
+    EXPECT_EQ(opens, 1);
+  }
+}
+
 TEST_F(SpecialKindsTest, UnmatchedFilesKeepTheDefaults) {
   add("TOOL.EXE", fixtures::plainFile(700));
   add("NOTES.TXT", fixtures::plainFile(50));
