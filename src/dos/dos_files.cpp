@@ -53,6 +53,43 @@ bool findFile(const char* path, ResolvedPath* resolved, Listing* listing, int* i
   return *index >= 0 && isPlainFile(listing->entries[*index]);
 }
 
+// The file opened last, by its full path: the judge's readers open the file
+// it has just read again, and the listing that holds it is still cached.
+// Only a path with drive and root is kept, as the current directory does
+// not change what it names.
+struct LastOpened {
+  bool valid = false;
+  char path[kMaxPath + 1];
+  Drive* device;
+  uint32_t mounts;  // a drive mounted since may sit at the same address
+  uint32_t token;
+  int index;
+};
+
+LastOpened gLastOpened;
+
+void rememberOpened(const char* path, Drive* device, uint32_t token, int index) {
+  size_t n = strnlen(path, kMaxPath + 1);
+  gLastOpened.valid = n >= 3 && n <= kMaxPath && path[1] == ':' && path[2] == '\\';
+  if (!gLastOpened.valid) return;
+  std::memcpy(gLastOpened.path, path, n + 1);
+  gLastOpened.device = device;
+  gLastOpened.mounts = mountCount();
+  gLastOpened.token = token;
+  gLastOpened.index = index;
+}
+
+// True when `path` is the one opened last and its listing is still cached.
+bool recallOpened(const char* path) {
+  if (!gLastOpened.valid || gLastOpened.mounts != mountCount() ||
+      std::strcmp(path, gLastOpened.path) != 0) {
+    return false;
+  }
+  Listing listing;
+  return gLastOpened.device->listByToken(gLastOpened.token, &listing) &&
+         gLastOpened.index < listing.count;
+}
+
 Handle openListed(Drive* device, uint32_t token, int index) {
   Handle handle = freeHandle();
   if (handle == kNoHandle) return kNoHandle;
@@ -66,10 +103,14 @@ Handle openListed(Drive* device, uint32_t token, int index) {
 }  // namespace
 
 Handle openRead(const char* path) {
+  if (recallOpened(path)) {
+    return openListed(gLastOpened.device, gLastOpened.token, gLastOpened.index);
+  }
   ResolvedPath resolved;
   Listing listing;
   int index;
   if (!findFile(path, &resolved, &listing, &index)) return kNoHandle;
+  rememberOpened(path, resolved.device, listing.token, index);
   return openListed(resolved.device, listing.token, index);
 }
 
@@ -88,6 +129,7 @@ Handle openFound(const FindRecord& record, const char* path) {
   const DirEntry& entry = listing.entries[index];
   if (std::strncmp(entry.name, record.name(), sizeof entry.name) != 0) return openRead(path);
   if (!isPlainFile(entry)) return kNoHandle;
+  rememberOpened(path, device, token, index);
   return openListed(device, token, index);
 }
 

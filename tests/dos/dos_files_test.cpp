@@ -137,4 +137,28 @@ TEST_F(DosFilesTest, OpenFoundReadsTheEntryTheSearchHolds) {
   EXPECT_EQ(dos::openFound(record, "\\LOCKED.DAT"), dos::kNoHandle);
 }
 
+// A file opened again by the same path is served from the listing it was
+// found in, but never once that listing or its drive has gone.
+TEST_F(DosFilesTest, ReopenedPathFollowsChanges) {
+  auto firstByte = [](const char* path) {
+    dos::Handle h = dos::openRead(path);
+    char c = '-';
+    if (h != dos::kNoHandle && dos::readFile(h, &c, 1) != 1) c = '?';
+    dos::closeFile(h);
+    return c;
+  };
+  EXPECT_EQ(firstByte("C:\\SUB\\DATA.BIN"), '0');
+  EXPECT_EQ(firstByte("C:\\SUB\\DATA.BIN"), '0');
+  ASSERT_TRUE(dos::removeFile("C:\\SUB\\DATA.BIN"));
+  EXPECT_EQ(firstByte("C:\\SUB\\DATA.BIN"), '-');
+
+  drive->addFile("\\SUB\\DATA.BIN", "new");
+  EXPECT_EQ(firstByte("C:\\SUB\\DATA.BIN"), 'n');
+  dos::unmountAllDrives();
+  dos::MemoryDrive* other = mountMemoryDrive();
+  other->addDirectory("\\SUB");
+  other->addFile("\\SUB\\DATA.BIN", "xyz");
+  EXPECT_EQ(firstByte("C:\\SUB\\DATA.BIN"), 'x');
+}
+
 }  // namespace
