@@ -5,6 +5,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -123,19 +128,26 @@ bool passesUnchanged(const OutStream& s, uint8_t b) {
 // Copies 16 bytes; returns how many of them come before the first byte
 // from 0x80 (16 for none).
 size_t copySixteen(char* out, const uint8_t* bytes) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  return high == 0 ? 16 : static_cast<size_t>(std::countr_zero(high));
+#else
   const uint64_t a = loadWord(bytes);
   const uint64_t b = loadWord(bytes + 8);
   storeWord(out, a);
   storeWord(out + 8, b);
   if (((a | b) & kHighBits) == 0) return 16;
   return (a & kHighBits) != 0 ? countBefore(a & kHighBits) : 8 + countBefore(b & kHighBits);
+#endif
 }
 
 // Bytes below 0x80 from the start, into the buffer until the first byte from
 // 0x80 or the end of the buffer; returns how many. Bytes are copied before
 // they are looked at: those past the run are overwritten later, the
 // buffer's length does not take them.
-size_t copyAscii(OutStream& s, const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline size_t copyAscii(OutStream& s, const uint8_t* bytes, size_t count) {
   char* out = s.buffer + s.length;
   const size_t room = s.capacity - s.length;
   const size_t limit = count < room ? count : room;
@@ -200,7 +212,7 @@ size_t emitPlainRun(OutStream& s, const uint8_t* bytes, size_t count) {
 // terminal, control bytes.
 void convert(OutStream& s, const uint8_t* bytes, size_t count, size_t i) {
   for (; i < count; ++i) {
-    if (s.pendingLead == 0) {
+    if (s.pendingLead == 0 && passesUnchanged(s, bytes[i])) {
       i += emitPlainRun(s, bytes + i, count - i);
       if (i == count) break;
     }

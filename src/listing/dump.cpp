@@ -74,7 +74,7 @@ int printDumpRows(const FileEntry& entry, const HeadBuffer& head, int requestedL
   dos::storeWord(line, (name & nameKept) | (kBlanks & ~nameKept));
   const size_t nameLength = dos::countBefore(nameMarks);
   const size_t used = nameLength < 7 ? 7 : nameLength;
-  const uint64_t ext = dos::loadWord(entry.ext, 4);
+  const uint64_t ext = dos::loadWord<4>(entry.ext);
   const uint64_t extKept = dos::bytesBefore(dos::zeroBytes(ext));
   dos::storeWord(line + used, (ext & extKept) | (kBlanks & ~extKept));
   pagedLine(line, used + 4);

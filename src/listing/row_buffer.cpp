@@ -1,9 +1,5 @@
 #include "listing/row_buffer.h"
 
-#include "main/paged_console.h"
-
-void endRow(RowBuffer* row, char* end) { pagedLine(row->bytes, static_cast<size_t>(end - row->bytes)); }
-
 namespace row {
 
 char* decimal2(char* p, uint8_t value) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dos/byte_words.h"
+#include "main/paged_console.h"
 
 // Room for the longest row of any layout, about 100 bytes, with its line end
 // and the words stored past it.
@@ -20,7 +21,7 @@ struct RowBuffer {
 };
 
 // Writes the row from the buffer's start to `end` and its line end.
-void endRow(RowBuffer* row, char* end);
+inline void endRow(RowBuffer* row, char* end) { pagedLine(row->bytes, static_cast<size_t>(end - row->bytes)); }
 
 namespace row {
 
@@ -41,12 +42,12 @@ struct Words {
 template <size_t W>
 [[gnu::always_inline]] inline Words loadField(const char* text) {
   constexpr size_t kLow = W < 8 ? W : 8;
-  const uint64_t lo = dos::loadWord(text, kLow);
+  const uint64_t lo = dos::loadWord<kLow>(text);
   const uint64_t loMarks = dos::zeroBytes(lo);
   const uint64_t loKept = dos::bytesBefore(loMarks);
   Words w{kBlanks ^ ((lo ^ kBlanks) & loKept), kBlanks, dos::countBefore(loMarks)};
   if constexpr (W > 8) {
-    const uint64_t hi = dos::loadWord(text + 8, W - 8);
+    const uint64_t hi = dos::loadWord<W - 8>(text + 8);
     const uint64_t hiMarks = dos::zeroBytes(hi);
     // Bytes of the high word count only when the low word has no NUL.
     const uint64_t hiKept = loMarks == 0 ? dos::bytesBefore(hiMarks) : 0;
@@ -59,7 +60,7 @@ template <size_t W>
 // "%-W.Ws": at most W (up to 16) bytes of the text, blanks to W. The array
 // holds at least W bytes; what follows its NUL is never shown.
 template <size_t W, size_t N>
-char* left(char* p, const char (&text)[N]) {
+[[gnu::always_inline]] inline char* left(char* p, const char (&text)[N]) {
   static_assert(W <= N && W <= 16);
   const Words w = loadField<W>(text);
   dos::storeWord(p, w.lo);
@@ -69,7 +70,7 @@ char* left(char* p, const char (&text)[N]) {
 
 // "%W.Ws": the same, aligned to the right.
 template <size_t W, size_t N>
-char* right(char* p, const char (&text)[N]) {
+[[gnu::always_inline]] inline char* right(char* p, const char (&text)[N]) {
   static_assert(W <= N && W <= 16);
   const Words w = loadField<W>(text);
   dos::storeWord(p, kBlanks);
@@ -83,7 +84,7 @@ char* right(char* p, const char (&text)[N]) {
 // The first `count` bytes (at most W) of a text in an array of at least W
 // bytes, copied as whole words.
 template <size_t W, size_t N>
-char* first(char* p, const char (&text)[N], size_t count) {
+[[gnu::always_inline]] inline char* first(char* p, const char (&text)[N], size_t count) {
   constexpr size_t kWords = (W + 7) / 8;
   static_assert(kWords * 8 <= N);
   for (size_t i = 0; i < kWords; ++i) std::memcpy(p + 8 * i, text + 8 * i, 8);

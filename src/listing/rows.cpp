@@ -72,7 +72,7 @@ size_t plainLength(const char (&text)[N], bool stopAtHigh) {
   }
   if constexpr (W % 8 != 0) {
     // The word is padded with zeros: it stops at W at the latest.
-    const uint64_t v = dos::loadWord(text + n, W % 8);
+    const uint64_t v = dos::loadWord<W % 8>(text + n);
     return n + dos::countBefore(dos::zeroBytes(v) | (v & high));
   }
   return n;

@@ -38,9 +38,18 @@ bool isLead(uint8_t b) { return (kByteClasses.of[b] & kLeadClass) != 0; }
 bool isTrail(uint8_t b) { return (kByteClasses.of[b] & kTrailClass) != 0; }
 bool isShownAsItself(uint8_t b) { return (kByteClasses.of[b] & kShownClass) != 0; }
 
+// The state after the byte at `i`. The next byte is looked at only for a
+// lead byte: most bytes are not.
+ByteState nextState(ByteState st, const uint8_t* bytes, size_t i, size_t count, size_t readAhead) {
+  if (st == ByteState::Lead) return ByteState::Trail;
+  const bool last = i + 1 == count;
+  if (isLead(bytes[i]) && (!last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count])))
+    return ByteState::Lead;
+  return ByteState::Single;
+}
+
 class Output {
  public:
-  static constexpr bool kWords = false;
   explicit Output(const TextTarget& target) : target_(target) {}
   ~Output() { flush(); }
   Output(const Output&) = delete;
@@ -66,81 +75,18 @@ class Output {
   size_t length_ = 0;
 };
 
-// Puts into the caller's buffer, which has room for every byte put.
-class Memory {
- public:
-  static constexpr bool kWords = true;
-  explicit Memory(char* dest) : dest_(dest) {}
-  void put(char c) { dest_[length_++] = c; }
-  void putWord(uint64_t word) {
-    dos::storeWord(dest_ + length_, word);
-    length_ += 8;
-  }
-  size_t length() const { return length_; }
-
- private:
-  char* dest_;
-  size_t length_ = 0;
-};
-
 // Eight bytes below 0x80 as text: 0x20-0x7E as themselves, the rest
-// (control bytes and 0x7F) as `fill`.
+// (control bytes and 0x7F) as the fill. None of them is a lead byte, and a
+// second byte among them (0x40-0x7E) shows as itself either way: the state
+// before them does not matter, and after them no character is open.
 uint64_t plainAsText(uint64_t word, uint64_t fills) {
-  // Each byte with its high bit set first, so that no subtraction borrows.
-  const uint64_t below20 = ~((word | dos::kHighBits) - dos::everyByte(0x20)) & dos::kHighBits;
-  const uint64_t is7F = ~(((word ^ dos::everyByte(0x7F)) | dos::kHighBits) - dos::kLowBits) & dos::kHighBits;
-  const uint64_t filled = ((below20 | is7F) >> 7) * 0xFF;
-  return (word & ~filled) | (fills & filled);
-}
-
-template <class Sink>
-char convertBytes(const uint8_t* bytes, size_t count, size_t readAhead, char fill, bool doubleQuotes,
-                  Sink& out) {
-  // A local copy: stores through the sink's char pointer could alias the global.
-  ByteState st = state;
-  const uint64_t fills = dos::everyByte(static_cast<uint8_t>(fill));
-  size_t wordsFrom = 0;  // no word before here: a high byte is in the way
-  for (size_t i = 0; i < count; ++i) {
-    if constexpr (Sink::kWords) {
-      // Outside a character, eight bytes below 0x80 hold no lead byte: each
-      // is a character of its own.
-      while (st != ByteState::Lead && i >= wordsFrom && i + 8 <= count) {
-        const uint64_t word = dos::loadWord(bytes + i);
-        if ((word & dos::kHighBits) != 0) {
-          wordsFrom = i + dos::countBefore(word & dos::kHighBits) + 1;
-          break;
-        }
-        out.putWord(plainAsText(word, fills));
-        st = ByteState::Single;
-        i += 8;
-      }
-      if (i == count) break;
-    }
-    uint8_t b = bytes[i];
-    bool last = i + 1 == count;
-    // The next byte is looked at only for a lead byte: most bytes are not.
-    if (st == ByteState::Lead) {
-      st = ByteState::Trail;
-    } else if (isLead(b) && (!last ? isTrail(bytes[i + 1]) : readAhead > 0 && isTrail(bytes[count]))) {
-      st = ByteState::Lead;
-    } else {
-      st = ByteState::Single;
-    }
-    if (last && st == ByteState::Lead) {
-      state = st;
-      return static_cast<char>(b);
-    }
-    if (st != ByteState::Single) {
-      out.put(static_cast<char>(b));
-    } else if (!isShownAsItself(b)) {
-      out.put(fill);
-    } else {
-      out.put(static_cast<char>(b));
-      if (b == '"' && doubleQuotes) out.put('"');
-    }
-  }
-  state = st;
-  return ' ';
+  // Byte + 1 without its high bit is at most 0x20 exactly for the filled
+  // bytes (0x7F becomes 0); no byte carries into the next.
+  const uint64_t shifted = (word + dos::kLowBits) & ~dos::kHighBits;
+  // With each high bit set first, the subtraction borrows from no neighbour.
+  const uint64_t filled = ~((shifted | dos::kHighBits) - dos::everyByte(0x21)) & dos::kHighBits;
+  const uint64_t mask = (filled >> 7) * 0xFF;
+  return word ^ ((word ^ fills) & mask);
 }
 
 }  // namespace
@@ -152,18 +98,74 @@ char writeTextBytes(const uint8_t* bytes, size_t count, size_t readAhead, char f
     return ' ';
   }
   Output out(target);
-  return convertBytes(bytes, count, readAhead, fill, target.doubleQuotes, out);
+  // A local copy: stores through the output's char pointer could alias the global.
+  ByteState st = state;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    st = nextState(st, bytes, i, count, readAhead);
+    if (st == ByteState::Lead && i + 1 == count) {
+      state = st;
+      return static_cast<char>(b);
+    }
+    if (st != ByteState::Single) {
+      out.put(static_cast<char>(b));
+    } else if (!isShownAsItself(b)) {
+      out.put(fill);
+    } else {
+      out.put(static_cast<char>(b));
+      if (b == '"' && target.doubleQuotes) out.put('"');
+    }
+  }
+  state = st;
+  return ' ';
 }
 
 char textBytesInto(char* dest, size_t* length, const uint8_t* bytes, size_t count, size_t readAhead,
                    char fill) {
-  Memory out(dest);
-  char held = ' ';
+  *length = 0;
   if (fill == '\0') {
     state = ByteState::Single;
-  } else {
-    held = convertBytes(bytes, count, readAhead, fill, false, out);
+    return ' ';
   }
-  *length = out.length();
-  return held;
+  // One byte in, one byte out, but for a lead byte held back at the end:
+  // the input index is the output length.
+  const uint64_t fills = dos::everyByte(static_cast<uint8_t>(fill));
+  ByteState st = state;
+  size_t i = 0;
+  bool tailTried = count < 8;
+  while (i < count) {
+    if (count - i >= 8) {
+      const uint64_t word = dos::loadWord(bytes + i);
+      const uint64_t high = word & dos::kHighBits;
+      // The bytes before the first high byte (all eight when none is) go as
+      // one word; the rest of the word is put again later.
+      dos::storeWord(dest + i, plainAsText(word, fills));
+      const size_t plain = dos::countBefore(high);
+      if (plain > 0) st = ByteState::Single;
+      i += plain;
+      if (high == 0) continue;
+    } else if (!tailTried) {
+      // The last eight bytes, over some already put: below 0x80, they are
+      // put the same again.
+      tailTried = true;
+      const uint64_t word = dos::loadWord(bytes + count - 8);
+      if ((word & dos::kHighBits) == 0) {
+        dos::storeWord(dest + count - 8, plainAsText(word, fills));
+        st = ByteState::Single;
+        break;
+      }
+    }
+    const uint8_t b = bytes[i];
+    st = nextState(st, bytes, i, count, readAhead);
+    if (st == ByteState::Lead && i + 1 == count) {
+      state = st;
+      *length = i;
+      return static_cast<char>(b);
+    }
+    dest[i] = st != ByteState::Single || isShownAsItself(b) ? static_cast<char>(b) : fill;
+    ++i;
+  }
+  state = st;
+  *length = count;
+  return ' ';
 }

@@ -99,7 +99,7 @@ void threeFields(char* text, unsigned a, unsigned b, unsigned c, char separator)
   text[8] = '\0';
 }
 
-// splitName for a find record, whose 13 name bytes are all there to read:
+// splitName for a find record, whose 12 characters are all there to read:
 // the plain case ("NAME.EXT", the base at most 8) in words, the rest by
 // splitName. Name and extension are filled up with zeros.
 void splitRecordName(char* name, char* ext, const dos::FindRecord& record, uint8_t attribute) {
@@ -108,10 +108,9 @@ void splitRecordName(char* name, char* ext, const dos::FindRecord& record, uint8
     splitName(name, ext, findName, attribute);
     return;
   }
-  char chars[16] = {};
-  std::memcpy(chars, findName, kFindNameChars);
-  const uint64_t lo = dos::loadWord(chars);
-  const uint64_t hi = dos::loadWord(chars + 8);  // zeros from the 13th byte on
+  // The 12 characters as two words, zeros past them.
+  const uint64_t lo = dos::loadWord(findName);
+  const uint64_t hi = dos::loadWord<kFindNameChars - 8>(findName + 8);
   const uint64_t loEnd = dos::zeroBytes(lo);
   const size_t length = loEnd != 0 ? dos::countBefore(loEnd) : 8 + dos::countBefore(dos::zeroBytes(hi));
   constexpr uint64_t kDots = dos::everyByte('.');
@@ -128,9 +127,10 @@ void splitRecordName(char* name, char* ext, const dos::FindRecord& record, uint8
   uint64_t extWord = 0;
   if (dot + 1 < length) {
     const size_t extLength = length - dot < kExtChars ? length - dot : kExtChars;
-    extWord = firstBytes(dos::loadWord(chars + dot, kExtChars), extLength);
+    // The dot is at most the ninth character: the four bytes are among the 12.
+    extWord = firstBytes(dos::loadWord<kExtChars>(findName + dot), extLength);
   }
-  dos::storeWord(ext, extWord, kExtChars);
+  dos::storeWord<kExtChars>(ext, extWord);
   ext[kExtChars] = '\0';
 }
 
