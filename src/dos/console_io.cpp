@@ -125,22 +125,48 @@ bool passesUnchanged(const OutStream& s, uint8_t b) {
   return encoding == Encoding::Cp932 || b < 0x80;
 }
 
-// Copies 16 bytes; returns how many of them come before the first byte
-// from 0x80 (16 for none).
-size_t copySixteen(char* out, const uint8_t* bytes) {
+// Copies N bytes (16 or 32); returns how many of them come before the first
+// byte from 0x80 (N for none).
+template <size_t N>
+size_t copyBlock(char* out, const uint8_t* bytes) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-  return high == 0 ? 16 : static_cast<size_t>(std::countr_zero(high));
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+  uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(a));
+  if constexpr (N == 32) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    high |= static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+  }
+  return high == 0 ? N : static_cast<size_t>(std::countr_zero(high));
 #else
-  const uint64_t a = loadWord(bytes);
-  const uint64_t b = loadWord(bytes + 8);
-  storeWord(out, a);
-  storeWord(out + 8, b);
-  if (((a | b) & kHighBits) == 0) return 16;
-  return (a & kHighBits) != 0 ? countBefore(a & kHighBits) : 8 + countBefore(b & kHighBits);
+  uint64_t high = 0;
+  for (size_t i = 0; i < N; i += 8) {
+    const uint64_t word = loadWord(bytes + i);
+    storeWord(out + i, word);
+    high |= word;
+  }
+  if ((high & kHighBits) == 0) return N;
+  for (size_t i = 0;; i += 8) {
+    const uint64_t word = loadWord(bytes + i) & kHighBits;
+    if (word != 0) return i + countBefore(word);
+  }
 #endif
+}
+
+// Copies `limit` bytes (at least N) in blocks of N, the last one over bytes
+// already copied; returns how many come before the first byte from 0x80.
+template <size_t N>
+size_t copyBlocks(char* out, const uint8_t* bytes, size_t limit) {
+  size_t n = 0;
+  for (; n + N <= limit; n += N) {
+    const size_t plain = copyBlock<N>(out + n, bytes + n);
+    if (plain < N) return n + plain;
+  }
+  if (n == limit) return n;
+  // Bytes before `n` are plain: the first high byte of the last block lies past them.
+  const size_t from = limit - N;
+  return from + copyBlock<N>(out + from, bytes + from);
 }
 
 // Bytes below 0x80 from the start, into the buffer until the first byte from
@@ -152,20 +178,10 @@ size_t copySixteen(char* out, const uint8_t* bytes) {
   const size_t room = s.capacity - s.length;
   const size_t limit = count < room ? count : room;
   size_t n = 0;
-  if (limit >= 16) {
-    for (; n + 16 <= limit; n += 16) {
-      const size_t plain = copySixteen(out + n, bytes + n);
-      if (plain < 16) {
-        n += plain;
-        s.length += n;
-        return n;
-      }
-    }
-    if (n < limit) {
-      // The last 16 bytes, over some already copied.
-      const size_t from = limit - 16;
-      n = from + copySixteen(out + from, bytes + from);
-    }
+  if (limit >= 32) {
+    n = copyBlocks<32>(out, bytes, limit);
+  } else if (limit >= 16) {
+    n = copyBlocks<16>(out, bytes, limit);
   } else if (limit >= 8) {
     // Two words, the second over the first when the run is shorter than 16.
     const uint64_t a = loadWord(bytes);

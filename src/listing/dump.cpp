@@ -36,7 +36,7 @@ constexpr HexCells kHexCells = makeHexCells();
 
 // 16 cells of " %02X", blanks past `count`; with a full line, the blank
 // after the last cell too.
-void formatHexCells(char* cells, const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline void formatHexCells(char* cells, const uint8_t* bytes, size_t count) {
   if (count >= kBytesPerLine) {
 #pragma GCC unroll 16
     for (size_t i = 0; i < kBytesPerLine; ++i) std::memcpy(cells + 3 * i, kHexCells.cell[bytes[i]], 4);

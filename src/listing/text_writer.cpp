@@ -127,9 +127,22 @@ char textBytesInto(char* dest, size_t* length, const uint8_t* bytes, size_t coun
     state = ByteState::Single;
     return ' ';
   }
+  const uint64_t fills = dos::everyByte(static_cast<uint8_t>(fill));
+  if (count >= 8 && count <= 16) {
+    // A dump line of plain bytes: two words, the second over the first
+    // when the line is shorter.
+    const uint64_t first = dos::loadWord(bytes);
+    const uint64_t last = dos::loadWord(bytes + count - 8);
+    if (((first | last) & dos::kHighBits) == 0) {
+      dos::storeWord(dest, plainAsText(first, fills));
+      dos::storeWord(dest + count - 8, plainAsText(last, fills));
+      state = ByteState::Single;
+      *length = count;
+      return ' ';
+    }
+  }
   // One byte in, one byte out, but for a lead byte held back at the end:
   // the input index is the output length.
-  const uint64_t fills = dos::everyByte(static_cast<uint8_t>(fill));
   ByteState st = state;
   size_t i = 0;
   bool tailTried = count < 8;
