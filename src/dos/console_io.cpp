@@ -80,6 +80,15 @@ void flushStream(OutStream& s) {
 void emit(OutStream& s, const char* bytes, size_t count) {
   if (s.failed) return;
   if (s.length + count > s.capacity) flushStream(s);
+  // More than the buffer holds goes in pieces of its size.
+  while (count > s.capacity && !s.failed) {
+    memcpy(s.buffer, bytes, s.capacity);
+    s.length = s.capacity;
+    flushStream(s);
+    bytes += s.capacity;
+    count -= s.capacity;
+  }
+  if (s.failed) return;
   memcpy(s.buffer + s.length, bytes, count);
   s.length += count;
 }

@@ -81,7 +81,7 @@ std::string utf8Of(const std::string& sjis) {
   return out;
 }
 
-TEST(ConsoleOutput, Utf8DoesNotDependOnHowTheBytesAreSplit) {
+TEST(ConsoleOutput, OutputDoesNotDependOnHowTheBytesAreSplit) {
   // Plain runs of every length around the 8- and 16-byte steps, kana,
   // pairs, leads without their trail and bytes without a character.
   std::mt19937 random(7);
@@ -94,18 +94,21 @@ TEST(ConsoleOutput, Utf8DoesNotDependOnHowTheBytesAreSplit) {
   // More than the 64 KiB buffer in one write.
   const std::string longText = std::string(70000, 'x') + "\x83\x74" + std::string(100, 'y') + text;
   const std::string* inputs[] = {&text, &longText};
-  for (const std::string* input : inputs) {
-    const std::string expected = utf8Of(*input);
-    dos::useTestConsole("", "", Encoding::Utf8);
-    dos::writeBytes(Stream::Out, input->data(), input->size());
-    EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "one write of " << input->size();
-    dos::useTestConsole("", "", Encoding::Utf8);
-    for (size_t at = 0; at < input->size();) {
-      const size_t n = std::min<size_t>(input->size() - at, random() % 40);
-      dos::writeBytes(Stream::Out, input->data() + at, n);
-      at += n;
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    for (const std::string* input : inputs) {
+      SCOPED_TRACE(std::string(encoding == Encoding::Utf8 ? "utf-8 " : "cp932 ") + std::to_string(input->size()));
+      const std::string expected = encoding == Encoding::Utf8 ? utf8Of(*input) : *input;
+      dos::useTestConsole("", "", encoding);
+      dos::writeBytes(Stream::Out, input->data(), input->size());
+      EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "one write";
+      dos::useTestConsole("", "", encoding);
+      for (size_t at = 0; at < input->size();) {
+        const size_t n = std::min<size_t>(input->size() - at, random() % 40);
+        dos::writeBytes(Stream::Out, input->data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "pieces";
     }
-    EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "pieces of " << input->size();
   }
 }
 
