@@ -5,11 +5,17 @@
 #include <strings.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
 #include "dos/terminal.h"
 
@@ -74,8 +80,42 @@ void flushStream(OutStream& s) {
 void emit(OutStream& s, const char* bytes, size_t count) {
   if (s.failed) return;
   if (s.length + count > s.capacity) flushStream(s);
+  // More than the buffer holds goes in pieces of its size.
+  while (count > s.capacity && !s.failed) {
+    memcpy(s.buffer, bytes, s.capacity);
+    s.length = s.capacity;
+    flushStream(s);
+    bytes += s.capacity;
+    count -= s.capacity;
+  }
+  if (s.failed) return;
   memcpy(s.buffer + s.length, bytes, count);
   s.length += count;
+}
+
+// One character of at most four bytes, stored as four.
+void emitCharacter(OutStream& s, const char (&utf8)[4], size_t length) {
+  if (s.failed) return;
+  if (s.length + 4 > s.capacity) flushStream(s);
+  memcpy(s.buffer + s.length, utf8, 4);
+  s.length += length;
+}
+
+// UTF-8 of each byte from 0x80 taken alone (a single-byte kana, or U+FFFD),
+// from the converter itself, once.
+struct HighBytes {
+  char utf8[128][4];
+  uint8_t length[128];
+};
+HighBytes highBytes;
+
+void fillHighBytes() {
+  for (int i = 0; i < 128; ++i) {
+    const uint8_t b = static_cast<uint8_t>(0x80 + i);
+    size_t length = 0;
+    cp932ToUtf8(&b, 1, highBytes.utf8[i], &length);
+    highBytes.length[i] = static_cast<uint8_t>(length);
+  }
 }
 
 void emitSingle(OutStream& s, uint8_t b) {
@@ -85,10 +125,7 @@ void emitSingle(OutStream& s, uint8_t b) {
     emit(s, &c, 1);
     return;
   }
-  char utf8[4];
-  size_t len = 0;
-  cp932ToUtf8(&b, 1, utf8, &len);
-  emit(s, utf8, len);
+  emitCharacter(s, highBytes.utf8[b - 0x80], highBytes.length[b - 0x80]);
 }
 
 // True for a byte that reaches the host as it is.
@@ -97,28 +134,112 @@ bool passesUnchanged(const OutStream& s, uint8_t b) {
   return encoding == Encoding::Cp932 || b < 0x80;
 }
 
-void convert(OutStream& s, const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
+// Copies N bytes (16 or 32); returns how many of them come before the first
+// byte from 0x80 (N for none).
+template <size_t N>
+size_t copyBlock(char* out, const uint8_t* bytes) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+  uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(a));
+  if constexpr (N == 32) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    high |= static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+  }
+  return high == 0 ? N : static_cast<size_t>(std::countr_zero(high));
+#else
+  uint64_t high = 0;
+  for (size_t i = 0; i < N; i += 8) {
+    const uint64_t word = loadWord(bytes + i);
+    storeWord(out + i, word);
+    high |= word;
+  }
+  if ((high & kHighBits) == 0) return N;
+  for (size_t i = 0;; i += 8) {
+    const uint64_t word = loadWord(bytes + i) & kHighBits;
+    if (word != 0) return i + countBefore(word);
+  }
+#endif
+}
+
+// Copies `limit` bytes (at least N) in blocks of N, the last one over bytes
+// already copied; returns how many come before the first byte from 0x80.
+template <size_t N>
+size_t copyBlocks(char* out, const uint8_t* bytes, size_t limit) {
+  size_t n = 0;
+  for (; n + N <= limit; n += N) {
+    const size_t plain = copyBlock<N>(out + n, bytes + n);
+    if (plain < N) return n + plain;
+  }
+  if (n == limit) return n;
+  // Bytes before `n` are plain: the first high byte of the last block lies past them.
+  const size_t from = limit - N;
+  return from + copyBlock<N>(out + from, bytes + from);
+}
+
+// Bytes below 0x80 from the start, into the buffer until the first byte from
+// 0x80 or the end of the buffer; returns how many. Bytes are copied before
+// they are looked at: those past the run are overwritten later, the
+// buffer's length does not take them.
+[[gnu::always_inline]] inline size_t copyAscii(OutStream& s, const uint8_t* bytes, size_t count) {
+  char* out = s.buffer + s.length;
+  const size_t room = s.capacity - s.length;
+  const size_t limit = count < room ? count : room;
+  size_t n = 0;
+  if (limit >= 32) {
+    n = copyBlocks<32>(out, bytes, limit);
+  } else if (limit >= 16) {
+    n = copyBlocks<16>(out, bytes, limit);
+  } else if (limit >= 8) {
+    // Two words, the second over the first when the run is shorter than 16.
+    const uint64_t a = loadWord(bytes);
+    const uint64_t b = loadWord(bytes + limit - 8);
+    storeWord(out, a);
+    storeWord(out + limit - 8, b);
+    n = (a & kHighBits) != 0 ? countBefore(a & kHighBits)
+        : (b & kHighBits) != 0 ? limit - 8 + countBefore(b & kHighBits) : limit;
+  } else {
+    while (n < limit && bytes[n] < 0x80) {
+      out[n] = static_cast<char>(bytes[n]);
+      ++n;
+    }
+  }
+  s.length += n;
+  return n;
+}
+
+// The bytes from the start that reach the host as they are, put into the
+// buffer; returns how many.
+size_t emitPlainRun(OutStream& s, const uint8_t* bytes, size_t count) {
+  if (s.terminal) {
+    size_t end = 0;
+    while (end < count && passesUnchanged(s, bytes[end])) ++end;
+    emit(s, reinterpret_cast<const char*>(bytes), end);
+    return end;
+  }
+  if (encoding == Encoding::Cp932) {
+    emit(s, reinterpret_cast<const char*>(bytes), count);
+    return count;
+  }
+  // Only bytes from 0x80 need converting: a listing is mostly plain ASCII.
+  size_t done = 0;
+  while (!s.failed) {
+    const size_t n = copyAscii(s, bytes + done, count - done);
+    done += n;
+    if (done == count || s.length < s.capacity) return done;
+    flushStream(s);
+  }
+  return count;  // the output is dropped
+}
+
+// From `i` on, outside the plain runs: pairs, single high bytes and, on a
+// terminal, control bytes.
+void convert(OutStream& s, const uint8_t* bytes, size_t count, size_t i) {
+  for (; i < count; ++i) {
     if (s.pendingLead == 0 && passesUnchanged(s, bytes[i])) {
-      // Whole runs at once: a listing is mostly bytes that need nothing.
-      size_t end = i + 1;
-      if (encoding == Encoding::Cp932 && !s.terminal) {
-        end = count;
-      } else if (!s.terminal) {
-        // Only bytes from 0x80 need converting: skip plain ASCII eight at a time.
-        while (end + 8 <= count) {
-          uint64_t word;
-          memcpy(&word, bytes + end, 8);
-          if (word & 0x8080808080808080u) break;
-          end += 8;
-        }
-        while (end < count && bytes[end] < 0x80) ++end;
-      } else {
-        while (end < count && passesUnchanged(s, bytes[end])) ++end;
-      }
-      emit(s, reinterpret_cast<const char*>(bytes + i), end - i);
-      i = end - 1;
-      continue;
+      i += emitPlainRun(s, bytes + i, count - i);
+      if (i == count) break;
     }
     uint8_t b = bytes[i];
     if (encoding == Encoding::Utf8) {
@@ -126,10 +247,10 @@ void convert(OutStream& s, const uint8_t* bytes, size_t count) {
         uint8_t pair[2] = {s.pendingLead, b};
         s.pendingLead = 0;
         if (isTrailByte(b)) {
-          char utf8[4];
+          char utf8[4] = {};
           size_t len = 0;
           cp932ToUtf8(pair, 2, utf8, &len);
-          emit(s, utf8, len);
+          emitCharacter(s, utf8, len);
           continue;
         }
         emitSingle(s, pair[0]);  // a lead without its trail
@@ -159,6 +280,7 @@ void finish() {
 
 void configure() {
   configured = true;
+  fillHighBytes();
   encoding = chooseEncoding(getenv("TELVO_ENCODING"), getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
   outStream.terminal = isatty(STDOUT_FILENO) != 0;
   errStream.terminal = false;  // our own escape sequences go there
@@ -185,11 +307,24 @@ Encoding chooseEncoding(const char* telvoEncoding, const char* lcAll, const char
 }
 
 void writeBytes(Stream stream, const char* bytes, size_t count) {
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes);
+  if (stream == Stream::Out && configured && !outStream.terminal && outStream.pendingLead == 0 &&
+      !outStream.failed) {
+    // A listing line to a pipe or a file: plain bytes go straight in.
+    size_t done = count;
+    if (encoding == Encoding::Cp932) {
+      emit(outStream, bytes, count);
+    } else {
+      done = copyAscii(outStream, in, count);
+    }
+    if (done < count) convert(outStream, in, count, done);
+    return;
+  }
   if (!configured) configure();
   if (count == 0) return;
   OutStream& s = streamOf(stream);
   if (stream == Stream::Err) flushStream(outStream);  // keep a shared screen in order
-  convert(s, reinterpret_cast<const uint8_t*>(bytes), count);
+  convert(s, in, count, 0);
   // Prompts and progress texts must show at once; on a terminal so must
   // every finished line of the listing.
   if (stream == Stream::Err || (s.terminal && memchr(bytes, '\n', count) != nullptr)) flushStream(s);

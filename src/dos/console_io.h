@@ -9,6 +9,7 @@
 //   useTestConsole / testOutput keys from and output into strings, for tests
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,8 +30,16 @@ void writeBytes(Stream stream, const char* bytes, size_t count);
 // Pushes buffered output to the host.
 void flushOutput();
 
+// What keyWaiting and breakRequested look at first, read inline: a listing
+// asks both at every line. Set only by the console.
+namespace polling {
+extern std::atomic<bool> breakFlag;  // set by the handler of Ctrl-C: lock-free
+extern bool keysCanWait;             // test keys, or a terminal not at its end
+bool pollKey();
+}  // namespace polling
+
 // True when a key is waiting. Never true when standard input is not a terminal.
-bool keyWaiting();
+inline bool keyWaiting() { return polling::keysCanWait && polling::pollKey(); }
 // Waits for a key and returns its byte. When standard input is not a
 // terminal, each call takes its next byte; once it is exhausted (or closed),
 // every call returns ESC (0x1B) at once. Once Ctrl-C arrived as a signal it
@@ -38,7 +47,7 @@ bool keyWaiting();
 int waitKey();
 
 // True once Ctrl-C arrived as an interrupt signal.
-bool breakRequested();
+inline bool breakRequested() { return polling::breakFlag.load(std::memory_order_relaxed); }
 
 // The hook runs once, before the process ends through endProcess.
 void setExitHook(void (*hook)(int code));

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -12,13 +13,21 @@
 
 namespace dos {
 
+namespace polling {
+// A signal handler may store to a lock-free atomic.
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<bool> breakFlag{false};
+bool keysCanWait = false;
+}  // namespace polling
+
 namespace {
+
+using polling::breakFlag;
 
 constexpr int kEsc = 0x1B;
 constexpr int kCtrlC = 0x03;
 constexpr int kBreakExitCode = 10;
 
-volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t ending = 0;
 volatile sig_atomic_t rawActive = 0;
 termios savedModes{};
@@ -39,7 +48,7 @@ void onInterrupt(int) {
     restoreTerminal();
     _exit(kBreakExitCode);
   }
-  breakFlag = 1;
+  breakFlag.store(true, std::memory_order_relaxed);
 }
 
 void onFatal(int sig) {
@@ -95,6 +104,7 @@ void startTerminal() {
   // Only a terminal in raw mode gives single keys; one that is not ours (we
   // run in the background) is read like a script.
   inputIsTerminal = rawActive != 0;
+  polling::keysCanWait = inputIsTerminal;
 }
 
 void restoreTerminal() {
@@ -108,15 +118,14 @@ void markEnding() { ending = 1; }
 
 void useTestKeys(std::string_view keys, std::string_view waitingKeys) {
   testKeys = true;
+  polling::keysCanWait = true;
   scriptKeys.assign(keys);
   typedAhead.assign(waitingKeys);
   scriptPos = 0;
   typedPos = 0;
 }
 
-bool breakRequested() { return breakFlag != 0; }
-
-bool keyWaiting() {
+bool polling::pollKey() {
   if (testKeys) return typedPos < typedAhead.size();
   if (!inputIsTerminal || inputExhausted) return false;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -140,6 +149,7 @@ int waitKey() {
       continue;
     }
     inputExhausted = true;
+    polling::keysCanWait = false;
   }
   return kEsc;
 }

@@ -1,6 +1,7 @@
 // The keyboard side of the console: standard input as a raw terminal or as a
 // script of answers, and the signals that must give the terminal back.
-// keyWaiting, waitKey and breakRequested (console_io.h) live here too.
+// waitKey (console_io.h) and the state that keyWaiting and breakRequested
+// read inline live here too.
 //
 //   startTerminal     raw mode on a terminal, signal handlers
 //   restoreTerminal   gives the terminal its modes back (signal-safe)

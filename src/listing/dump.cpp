@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "listing/text_writer.h"
 #include "main/paged_console.h"
 
@@ -13,27 +14,36 @@ constexpr size_t kOffsetLength = 12;  // "      0000 :"
 constexpr size_t kCellsLength = kBytesPerLine * 3;
 constexpr size_t kLineLength = kOffsetLength + kCellsLength + 2 + kBytesPerLine;
 
-struct HexPairs {
-  char pair[256][2];
+// " XX " for every byte: a line's cells are 16 overlapping stores of four
+// bytes, each next one putting its blank over the last one's.
+struct HexCells {
+  char cell[256][4];
 };
 
-constexpr HexPairs makeHexPairs() {
+constexpr HexCells makeHexCells() {
   constexpr char kDigits[] = "0123456789ABCDEF";
-  HexPairs table{};
+  HexCells table{};
   for (int b = 0; b < 256; ++b) {
-    table.pair[b][0] = kDigits[b >> 4];
-    table.pair[b][1] = kDigits[b & 15];
+    table.cell[b][0] = ' ';
+    table.cell[b][1] = kDigits[b >> 4];
+    table.cell[b][2] = kDigits[b & 15];
+    table.cell[b][3] = ' ';
   }
   return table;
 }
 
-constexpr HexPairs kHexPairs = makeHexPairs();
+constexpr HexCells kHexCells = makeHexCells();
 
-// 16 cells of " %02X", blanks past `count`.
-void formatHexCells(char* cells, const uint8_t* bytes, size_t count) {
-  if (count > kBytesPerLine) count = kBytesPerLine;
+// 16 cells of " %02X", blanks past `count`; with a full line, the blank
+// after the last cell too.
+[[gnu::always_inline]] inline void formatHexCells(char* cells, const uint8_t* bytes, size_t count) {
+  if (count >= kBytesPerLine) {
+#pragma GCC unroll 16
+    for (size_t i = 0; i < kBytesPerLine; ++i) std::memcpy(cells + 3 * i, kHexCells.cell[bytes[i]], 4);
+    return;
+  }
   std::memset(cells, ' ', kCellsLength);
-  for (size_t i = 0; i < count; ++i) std::memcpy(cells + 3 * i + 1, kHexPairs.pair[bytes[i]], 2);
+  for (size_t i = 0; i < count; ++i) std::memcpy(cells + 3 * i + 1, kHexCells.cell[bytes[i]] + 1, 2);
 }
 
 // The dump size: the request when it is above the default, never more than
@@ -48,23 +58,26 @@ int dumpSize(const FileEntry& entry, int bytesRead, int requestedLength) {
 }  // namespace
 
 void printHexCells(const uint8_t* bytes, size_t count) {
-  char cells[kCellsLength];
+  char cells[kCellsLength + 1];
   formatHexCells(cells, bytes, count);
-  writeOut(cells, sizeof cells);
+  writeOut(cells, kCellsLength);
 }
 
 int printDumpRows(const FileEntry& entry, const HeadBuffer& head, int requestedLength) {
-  char line[kLineLength];
+  // Room for the line end, and for the words stored past the name.
+  char line[kLineLength + 8];
   // "%-7.8s%-4.4s": the name may run one byte past its column.
-  const size_t nameLength = strnlen(entry.name, 8);
-  std::memcpy(line, entry.name, nameLength);
+  constexpr uint64_t kBlanks = dos::everyByte(' ');
+  const uint64_t name = dos::loadWord(entry.name);
+  const uint64_t nameMarks = dos::zeroBytes(name);
+  const uint64_t nameKept = dos::bytesBefore(nameMarks);
+  dos::storeWord(line, (name & nameKept) | (kBlanks & ~nameKept));
+  const size_t nameLength = dos::countBefore(nameMarks);
   const size_t used = nameLength < 7 ? 7 : nameLength;
-  std::memset(line + nameLength, ' ', used - nameLength);
-  const size_t extLength = strnlen(entry.ext, 4);
-  std::memcpy(line + used, entry.ext, extLength);
-  std::memset(line + used + extLength, ' ', 4 - extLength);
-  writeOut(line, used + 4);
-  pagedNewline(1);
+  const uint64_t ext = dos::loadWord<4>(entry.ext);
+  const uint64_t extKept = dos::bytesBefore(dos::zeroBytes(ext));
+  dos::storeWord(line + used, (ext & extKept) | (kBlanks & ~extKept));
+  pagedLine(line, used + 4);
   if (entry.kind == kKindUnreadable) {
     printOut("      0000 : %s", entry.title);
     pagedNewline(1);
@@ -76,16 +89,13 @@ int printDumpRows(const FileEntry& entry, const HeadBuffer& head, int requestedL
   size_t none = 0;
   textBytesInto(nullptr, &none, nullptr, 0, 0, '\0');  // a new file starts with no character open
   char carried = ' ';
-  static const char kDigits[] = "0123456789ABCDEF";
   std::memcpy(line, "      0000 :", kOffsetLength);
   for (int n = 0; n < lines; ++n) {
     const int offset = kBytesPerLine * n;
     const int count = size - offset < kBytesPerLine ? size - offset : kBytesPerLine;
     // "%04X": offsets stay below 0x10000 (the head holds 2,048 bytes).
-    line[6] = kDigits[(offset >> 12) & 15];
-    line[7] = kDigits[(offset >> 8) & 15];
-    line[8] = kDigits[(offset >> 4) & 15];
-    line[9] = kDigits[offset & 15];
+    std::memcpy(line + 6, kHexCells.cell[(offset >> 8) & 0xFF] + 1, 2);
+    std::memcpy(line + 8, kHexCells.cell[offset & 0xFF] + 1, 2);
     formatHexCells(line + kOffsetLength, head.bytes + offset, static_cast<size_t>(count));
     char* text = line + kOffsetLength + kCellsLength;
     text[0] = ' ';
@@ -94,8 +104,7 @@ int printDumpRows(const FileEntry& entry, const HeadBuffer& head, int requestedL
     const size_t readAhead = static_cast<size_t>(bytesRead - (offset + count));
     size_t textLength = 0;
     carried = textBytesInto(text + 2, &textLength, head.bytes + offset, static_cast<size_t>(count), readAhead, '.');
-    writeOut(line, kOffsetLength + kCellsLength + 2 + textLength);
-    pagedNewline(1);
+    pagedLine(line, kOffsetLength + kCellsLength + 2 + textLength);
   }
   return 1;
 }

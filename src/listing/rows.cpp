@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
-#include "judge/header_items.h"
 #include "listing/row_buffer.h"
 #include "main/paged_console.h"
 #include "main/texts.h"
@@ -56,57 +56,94 @@ size_t fieldLength(const char* text, size_t width) {
   return n;
 }
 
-void field(RowBuffer* row, const char* text, size_t width) { row->bytes(text, fieldLength(text, width)); }
+// The bytes before the first NUL, or before the first byte from 0x80 when
+// `stopAtHigh`, among the first W of an array of at least W bytes; eight at
+// a time.
+template <size_t W, size_t N>
+size_t plainLength(const char (&text)[N], bool stopAtHigh) {
+  static_assert(W <= N);
+  const uint64_t high = stopAtHigh ? dos::kHighBits : 0;
+  size_t n = 0;
+  for (; n + 8 <= W; n += 8) {
+    const uint64_t v = dos::loadWord(text + n);
+    // The lowest mark is the first NUL or high byte: zeroBytes is exact up to it.
+    const uint64_t stops = dos::zeroBytes(v) | (v & high);
+    if (stops != 0) return n + dos::countBefore(stops);
+  }
+  if constexpr (W % 8 != 0) {
+    // The word is padded with zeros: it stops at W at the latest.
+    const uint64_t v = dos::loadWord<W % 8>(text + n);
+    return n + dos::countBefore(dos::zeroBytes(v) | (v & high));
+  }
+  return n;
+}
+
+// A field of W bytes of a text that keeps double-byte characters whole: the
+// plain ASCII case in words, the rest byte by byte.
+template <size_t W, size_t N>
+char* field(char* p, const char (&text)[N]) {
+  size_t n = plainLength<W>(text, true);
+  if (n < W && text[n] != '\0') n = fieldLength(text, W);
+  return row::first<W>(p, text, n);
+}
+
+// "%-.Ls": at most L bytes of the text.
+template <size_t L, size_t N>
+char* cut(char* p, const char (&text)[N]) {
+  return row::first<L>(p, text, plainLength<L>(text, false));
+}
+
+// The mark column of the unified rows (a mark of a byte or two).
+char* kindMark(char* p, int kind) {
+  return kind == kKindUnifiedOld ? row::text(p, text::kKindTwoMark, 4) : row::literal(p, " ");
+}
 
 // The Up-Date column: none, a date stored as plain numbers, or one in BCD
 // (whose hex digits are the date's digits).
-void printUpdateDate(RowBuffer* row, const uint8_t* header) {
-  static constexpr uint8_t kNoDate[3] = {0, 0, 0};
-  if (compareBytes(header + 21, kNoDate, 3) == 0) {
-    row->text("    -  -    ");
-  } else if (header[21] >= 0x50 && header[21] <= 0x63) {
-    row->text(" (");
-    row->decimal2(header[21]);
-    row->text("-");
-    row->decimal2(header[22]);
-    row->text("-");
-    row->decimal2(header[23]);
-    row->text(") ");
-  } else {
-    row->text("  ");
-    row->hex2(header[21]);
-    row->text("-");
-    row->hex2(header[22]);
-    row->text("-");
-    row->hex2(header[23]);
-    row->text("  ");
+char* printUpdateDate(char* p, const uint8_t* header) {
+  if (header[21] == 0 && header[22] == 0 && header[23] == 0) return row::literal(p, "    -  -    ");
+  if (header[21] >= 0x50 && header[21] <= 0x63) {
+    p = row::literal(p, " (");
+    p = row::decimal2(p, header[21]);
+    p = row::literal(p, "-");
+    p = row::decimal2(p, header[22]);
+    p = row::literal(p, "-");
+    p = row::decimal2(p, header[23]);
+    return row::literal(p, ") ");
   }
+  p = row::literal(p, "  ");
+  p = row::hex2(p, header[21]);
+  p = row::literal(p, "-");
+  p = row::hex2(p, header[22]);
+  p = row::literal(p, "-");
+  p = row::hex2(p, header[23]);
+  return row::literal(p, "  ");
 }
 
-void printUnifiedColumns(RowBuffer* row, const FileEntry& entry) {
+char* printUnifiedColumns(char* p, const FileEntry& entry) {
   const uint8_t* header = entry.header;
-  row->padded(entry.sizeVerdict, 2, true);
-  row->padded(entry.sizeText, 8, false);
-  row->text("  ");
-  row->padded(entry.dateText, 8, true);
-  printUpdateDate(row, header);
+  p = row::left<2>(p, entry.sizeVerdict);
+  p = row::right<8>(p, entry.sizeText);
+  p = row::literal(p, "  ");
+  p = row::left<8>(p, entry.dateText);
+  p = printUpdateDate(p, header);
   if (header[28] == 0 && header[29] == 0) {
-    row->text("  .   ");
+    p = row::literal(p, "  .   ");
   } else {
-    row->hex2(header[29]);
-    row->text(".");
-    row->hex2(header[28]);
-    row->text(" ");
+    p = row::hex2(p, header[29]);
+    p = row::literal(p, ".");
+    p = row::hex2(p, header[28]);
+    p = row::literal(p, " ");
   }
-  row->text(" ");
-  row->hex2(header[18]);
-  row->text("(");
-  row->hex2(header[19]);
-  row->text(")");
-  row->hex2(header[20]);
-  row->text(" ");
-  row->text(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
-  field(row, entry.title, 15);
+  p = row::literal(p, " ");
+  p = row::hex2(p, header[18]);
+  p = row::literal(p, "(");
+  p = row::hex2(p, header[19]);
+  p = row::literal(p, ")");
+  p = row::hex2(p, header[20]);
+  p = row::literal(p, " ");
+  p = kindMark(p, entry.kind);
+  return field<15>(p, entry.title);
 }
 
 bool isAtok7ASystem(int kind) { return kind >= 33 && kind <= 35; }
@@ -131,57 +168,53 @@ void printListHeader(const char* key, int header, int ruleKind) {
 
 int printVersionRow(const FileEntry& entry) {
   RowBuffer row;
-  row.padded(entry.name, 8, true);
-  row.padded(entry.ext, 4, true);
-  row.text("  ");
+  char* p = row.bytes;
+  p = row::left<8>(p, entry.name);
+  p = row::left<4>(p, entry.ext);
+  p = row::literal(p, "  ");
   if (entry.kind == kKindDirectory) {
-    row.padded(entry.sizeText, 10, true);
-    row.text("  ");
-    row.padded(entry.dateText, 8, true);
+    p = row::left<10>(p, entry.sizeText);
+    p = row::literal(p, "  ");
+    p = row::left<8>(p, entry.dateText);
   } else if (entry.kind == kKindUnified || entry.kind == kKindUnifiedOld) {
-    printUnifiedColumns(&row, entry);
+    p = printUnifiedColumns(p, entry);
   } else {
     if (isAtok7ASystem(entry.kind)) {
-      row.padded(entry.sizeVerdict, 2, true);
-      row.padded(entry.sizeText, 8, false);
+      p = row::left<2>(p, entry.sizeVerdict);
+      p = row::right<8>(p, entry.sizeText);
     } else {
-      row.padded(entry.sizeText, 10, false);
+      p = row::right<10>(p, entry.sizeText);
     }
-    row.text("  ");
-    row.padded(entry.dateText, 8, true);
-    row.text("  ");
-    row.padded(entry.upDateText, 8, true);
-    row.text("  ");
-    row.padded(entry.ver, 5, true);
-    row.text("  ");
-    row.padded(entry.innerVer, 8, true);
-    row.text("  ");
-    if (hasFoundTitle(entry.kind)) {
-      field(&row, entry.title, 15);
-    } else {
-      row.cut(entry.title, 16);
-    }
+    p = row::literal(p, "  ");
+    p = row::left<8>(p, entry.dateText);
+    p = row::literal(p, "  ");
+    p = row::left<8>(p, entry.upDateText);
+    p = row::literal(p, "  ");
+    p = row::left<5>(p, entry.ver);
+    p = row::literal(p, "  ");
+    p = row::left<8>(p, entry.innerVer);
+    p = row::literal(p, "  ");
+    p = hasFoundTitle(entry.kind) ? field<15>(p, entry.title) : cut<16>(p, entry.title);
   }
-  row.flush();
-  pagedNewline(1);
+  endRow(&row, p);
   return 1;
 }
 
 int printTitleRow(const FileEntry& entry) {
   RowBuffer row;
-  row.padded(entry.name, 8, true);
-  row.padded(entry.ext, 4, true);
-  row.text(" ");
-  row.padded(entry.sizeText, 8, false);
-  row.text(" ");
-  row.padded(entry.dateText, 8, true);
-  row.text(" ");
-  row.padded(entry.timeText, 5, true);
-  row.text(" ");
-  row.text(entry.kind == kKindUnifiedOld ? text::kKindTwoMark : " ");
-  field(&row, entry.title, 40);
-  row.flush();
-  pagedNewline(1);
+  char* p = row.bytes;
+  p = row::left<8>(p, entry.name);
+  p = row::left<4>(p, entry.ext);
+  p = row::literal(p, " ");
+  p = row::right<8>(p, entry.sizeText);
+  p = row::literal(p, " ");
+  p = row::left<8>(p, entry.dateText);
+  p = row::literal(p, " ");
+  p = row::left<5>(p, entry.timeText);
+  p = row::literal(p, " ");
+  p = kindMark(p, entry.kind);
+  p = field<40>(p, entry.title);
+  endRow(&row, p);
   return 1;
 }
 

@@ -34,7 +34,7 @@ void vprint(dos::Stream stream, const char* format, va_list args) {
   dos::writeBytes(stream, buffer, len);
 }
 
-void pause() {
+void pauseListing() {
   err("\x1b[33mPAUSED..push any key !!\x1b[m");
   int key = dos::waitKey();
   if (dos::keyWaiting()) key = 0;  // a two-byte key is neither ESC nor Ctrl-C
@@ -43,15 +43,35 @@ void pause() {
   endOnBreak();
 }
 
-}  // namespace
-
-void pagedNewline(int n) {
+void lineEnd(int n) {
   endOnBreak();
   if (n >= 1 && !quiet) newlines(1);
   if (n < 0) quiet = !quiet;
-  if (!quiet && dos::keyWaiting() && dos::waitKey() == kSpace) pause();
+  if (!quiet && dos::keyWaiting() && dos::waitKey() == kSpace) pauseListing();
   if (n >= 2 && !quiet) newlines(n - 1);
   if (quiet && dos::keyWaiting() && dos::waitKey() == kCtrlC) dos::endProcess(kUserEnded);
+  endOnBreak();
+}
+
+}  // namespace
+
+void pagedNewline(int n) {
+  // The poll between entries, when nothing is waiting, without a call.
+  if (n == 0 && !quiet && !dos::breakRequested() && !dos::keyWaiting() && !dos::breakRequested()) return;
+  lineEnd(n);
+}
+
+void pagedLine(char* line, size_t length) {
+  // Only a line that pagedNewline would end at once goes out with its end;
+  // quiet or breaking, it ends as pagedNewline decides.
+  if (quiet || dos::breakRequested()) {
+    writeOut(line, length);
+    pagedNewline(1);
+    return;
+  }
+  line[length] = '\n';
+  dos::writeBytes(dos::Stream::Out, line, length + 1);
+  if (dos::keyWaiting() && dos::waitKey() == kSpace) pauseListing();
   endOnBreak();
 }
 

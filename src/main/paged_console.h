@@ -2,6 +2,7 @@
 // abort keys, and the small prompts and line routines the program shares.
 //
 //   pagedNewline     end a listing line (n >= 1), poll keys (0), quiet (-1)
+//   pagedLine        a listing line and its end, written at once
 //   showMorePrompt   "more follows" prompt, waits for any key
 //   askYesNo         0 for yes, 1 for no
 //   printPathLine / printRule / printOut / printErr
@@ -12,6 +13,9 @@
 #include "dos/console_io.h"
 
 void pagedNewline(int n);
+// The same as writeOut(line, length) then pagedNewline(1), with one write to
+// the console: `line` has room for one byte more, the line end.
+void pagedLine(char* line, size_t length);
 void showMorePrompt();
 int askYesNo();
 void printPathLine(const char* label, const char* drive, const char* dir, dos::Stream stream);

@@ -141,11 +141,12 @@ void listDirectory(SearchSpec spec, const RunOptions& options, RunCounters* coun
   char prefix[kFullPathSize];
   const bool prefixFits = joinPath(spec.drivePart, spec.dirPart, "", "", prefix);
   const size_t prefixLength = strnlen(prefix, sizeof prefix - 1);
+  // The same for every entry; nothing else writes it.
+  setDirText(entry.dir, spec);
   bool found = dos::findFirst(spec.fullPath, dos::kAttrAll, &entry.findRecord);
   while (found) {
     pagedNewline(0);
     splitDirFields(texts, entry.findRecord);
-    setDirText(entry.dir, spec);
     // Fits: drive 2, directory 65, name 8 and extension 4 make 79.
     const size_t nameLength = strnlen(entry.name, sizeof entry.name - 1);
     const size_t extLength = strnlen(entry.ext, sizeof entry.ext - 1);

@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+
+#include "dos/cp932.h"
 
 namespace {
 
@@ -57,6 +62,54 @@ TEST(ConsoleOutput, PairSplitAcrossWritesConvertsWhole) {
   dos::writeBytes(Stream::Err, " \xB1", 2);  // a lead before a non-trail byte stands alone
   EXPECT_EQ(dos::testOutput(Stream::Out), "フ");
   EXPECT_EQ(dos::testOutput(Stream::Err), "\xEF\xBF\xBD ｱ");
+}
+
+// Shift-JIS to UTF-8 one character at a time, a lead byte at the very end
+// held back: what the console must write, however the bytes are split.
+std::string utf8Of(const std::string& sjis) {
+  std::string out;
+  const auto* b = reinterpret_cast<const uint8_t*>(sjis.data());
+  for (size_t i = 0; i < sjis.size();) {
+    if (dos::isLeadByte(b[i]) && i + 1 == sjis.size()) break;
+    char utf8[4];
+    size_t length = 0;
+    const bool pair = dos::isLeadByte(b[i]) && dos::isTrailByte(b[i + 1]);
+    dos::cp932ToUtf8(b + i, pair ? 2 : 1, utf8, &length);
+    out.append(utf8, length);
+    i += pair ? 2 : 1;
+  }
+  return out;
+}
+
+TEST(ConsoleOutput, OutputDoesNotDependOnHowTheBytesAreSplit) {
+  // Plain runs of every length around the 8- and 16-byte steps, kana,
+  // pairs, leads without their trail and bytes without a character.
+  std::mt19937 random(7);
+  const char kHigh[] = "\xB1\xDF\xA1\x83\x74\x82\xA0\x81\x40\xE0\x9F\x80\xA0\xFD\xFF\x88";
+  std::string text;
+  for (int piece = 0; piece < 400; ++piece) {
+    text.append(random() % 40, static_cast<char>('a' + piece % 26));
+    for (size_t n = random() % 4; n > 0; --n) text += kHigh[random() % (sizeof kHigh - 1)];
+  }
+  // More than the 64 KiB buffer in one write.
+  const std::string longText = std::string(70000, 'x') + "\x83\x74" + std::string(100, 'y') + text;
+  const std::string* inputs[] = {&text, &longText};
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    for (const std::string* input : inputs) {
+      SCOPED_TRACE(std::string(encoding == Encoding::Utf8 ? "utf-8 " : "cp932 ") + std::to_string(input->size()));
+      const std::string expected = encoding == Encoding::Utf8 ? utf8Of(*input) : *input;
+      dos::useTestConsole("", "", encoding);
+      dos::writeBytes(Stream::Out, input->data(), input->size());
+      EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "one write";
+      dos::useTestConsole("", "", encoding);
+      for (size_t at = 0; at < input->size();) {
+        const size_t n = std::min<size_t>(input->size() - at, random() % 40);
+        dos::writeBytes(Stream::Out, input->data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(dos::testOutput(Stream::Out), expected) << "pieces";
+    }
+  }
 }
 
 TEST(ConsoleOutput, Cp932PassesBytesUnchanged) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,25 @@ TEST_F(DumpTest, LinesByteForByte) {
   EXPECT_EQ(lines[1], "      0000 : 78 79" + std::string(14 * 3, ' ') + "  xy");
 }
 
+TEST_F(DumpTest, NameLineShowsNothingPastTheTexts) {
+  const struct {
+    const char* name;
+    const char* ext;
+    const char* expected;
+  } cases[] = {{"AB", ".C", "AB     .C  "}, {"ABCDEFG", "", "ABCDEFG    "}, {"ABCDEFGH", ".TXT", "ABCDEFGH.TXT"}};
+  for (const auto& c : cases) {
+    for (char junk : {'X', '\x82'}) {
+      SCOPED_TRACE(c.expected);
+      SetUp();
+      file(c.name, c.ext, "xy");
+      // An earlier entry's longer texts past the NULs.
+      std::memset(entry.name + std::strlen(c.name) + 1, junk, sizeof entry.name - std::strlen(c.name) - 1);
+      std::memset(entry.ext + std::strlen(c.ext) + 1, junk, sizeof entry.ext - std::strlen(c.ext) - 1);
+      EXPECT_EQ(dump(0x50)[0], c.expected);
+    }
+  }
+}
+
 TEST_F(DumpTest, UnreadableFilesShowTheJudgesMessage) {
   for (const char* message : {"can't open file", "file-size 0byte"}) {
     SetUp();
@@ -182,6 +203,51 @@ TEST(TextWriter, StateCarriesAcrossCallsUntilReset) {
   // Nothing after the range: a lead byte at its end is no character.
   EXPECT_EQ(writeTextBytes(bytes, 2, 0, '.', out), ' ');
   EXPECT_EQ(dos::testOutput(dos::Stream::Out), "A\xA0\"A*\"A.");
+}
+
+// The buffer writer, with its words of plain bytes, against the target
+// writer, byte by byte: the same text and the same held bytes for lines of
+// any bytes, a character open or not between them.
+TEST(TextWriter, BufferAndTargetWritersAgree) {
+  std::mt19937 random(11);
+  const uint8_t kBytes[] = {0x00, 0x1F, 0x20, 0x22, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81,
+                            0x82, 0x9F, 0xA0, 0xA1, 0xDF, 0xE0, 0xEF, 0xFC, 0xFD, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes(random() % 80);
+    for (uint8_t& b : bytes) {
+      // Mostly plain runs, so that whole words come up with others around.
+      b = random() % 3 != 0 ? static_cast<uint8_t>(0x20 + random() % 0x60) : kBytes[random() % sizeof kBytes];
+    }
+    const size_t lineLength = 1 + random() % 20;
+    std::string fromBuffer;
+    std::string fromTarget;
+    for (int writer = 0; writer < 2; ++writer) {
+      dos::useTestConsole("");
+      size_t none = 0;
+      textBytesInto(nullptr, &none, nullptr, 0, 0, '\0');
+      std::string& out = writer == 0 ? fromBuffer : fromTarget;
+      size_t seen = 0;  // of the console's output
+      for (size_t at = 0; at < bytes.size(); at += lineLength) {
+        const size_t count = std::min(lineLength, bytes.size() - at);
+        const size_t readAhead = bytes.size() - at - count;
+        char held;
+        if (writer == 0) {
+          char line[32];
+          size_t length = 0;
+          held = textBytesInto(line, &length, bytes.data() + at, count, readAhead, '.');
+          out.append(line, length);
+        } else {
+          held = writeTextBytes(bytes.data() + at, count, readAhead, '.', consoleTarget(dos::Stream::Out));
+          const std::string written = dos::testOutput(dos::Stream::Out);
+          out += written.substr(seen);
+          seen = written.size();
+        }
+        out += '|';
+        out += held;
+      }
+    }
+    ASSERT_EQ(fromBuffer, fromTarget) << "round " << round;
+  }
 }
 
 }  // namespace

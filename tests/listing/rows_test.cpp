@@ -185,6 +185,51 @@ TEST_F(RowsTest, TitleRow) {
   }
 }
 
+// Fields are read from their arrays in whole words: what lies past a text's
+// NUL (an earlier entry's text, here junk) must never show.
+TEST_F(RowsTest, BytesPastAFieldsEndNeverShow) {
+  auto junkAfterTheTexts = [](FileEntry entry, char junk) {
+    auto fill = [junk](char* text, size_t size) {
+      const size_t used = std::strlen(text) + 1;
+      std::memset(text + used, junk, size - used);
+    };
+    fill(entry.name, sizeof entry.name);
+    fill(entry.ext, sizeof entry.ext);
+    fill(entry.sizeText, sizeof entry.sizeText);
+    fill(entry.dateText, sizeof entry.dateText);
+    fill(entry.timeText, sizeof entry.timeText);
+    fill(entry.sizeVerdict, sizeof entry.sizeVerdict);
+    fill(entry.upDateText, sizeof entry.upDateText);
+    fill(entry.ver, sizeof entry.ver);
+    fill(entry.innerVer, sizeof entry.innerVer);
+    fill(entry.title, sizeof entry.title);
+    return entry;
+  };
+  FileEntry directory = other(kKindDirectory, "SUB", "", "");
+  set(directory.sizeText, "<DIR>");
+  FileEntry shortTexts = other(kKindUnknown, "A", ".C", "t");
+  set(shortTexts.sizeText, "7");
+  set(shortTexts.ver, "1");
+  set(shortTexts.innerVer, "");
+  const FileEntry entries[] = {unified(kKindUnified, "Handbook"), unified(kKindUnifiedOld, ""),
+                               other(17, "REPORT", ".JXW", "ab"), other(33, "ATOK7A", ".DIC", "AT"),
+                               shortTexts, directory};
+  for (const FileEntry& entry : entries) {
+    for (int layout = 0; layout < 2; ++layout) {
+      auto print = layout == 0 ? printVersionRow : printTitleRow;
+      dos::useTestConsole("");
+      print(entry);
+      const std::string clean = out();
+      for (char junk : {'X', '\x82', '\xA0'}) {
+        SCOPED_TRACE(clean + " junk " + std::to_string(static_cast<uint8_t>(junk)));
+        dos::useTestConsole("");
+        print(junkAfterTheTexts(entry, junk));
+        EXPECT_EQ(out(), clean);
+      }
+    }
+  }
+}
+
 TEST_F(RowsTest, FieldIsCutWithoutSplittingAPair) {
   const struct {
     const char* text;

@@ -129,6 +129,51 @@ TEST_F(PagedConsole, InterruptSignalEndsWithTen) {
       ::testing::ExitedWithCode(10), "");
 }
 
+// A listing line with its end in one write does what the line and
+// pagedNewline(1) do: quiet, with keys waiting or not.
+TEST_F(PagedConsole, LineWithItsEndIsTheLineThenANewline) {
+  for (const char* waiting : {"", "x", " ", " \x1b["}) {
+    for (bool beQuiet : {false, true}) {
+      SCOPED_TRACE(std::string("waiting '") + waiting + "' quiet " + std::to_string(beQuiet));
+      std::string results[2];
+      for (int way = 0; way < 2; ++way) {
+        start("k", waiting);
+        if (beQuiet) pagedNewline(-1);
+        char line[8] = "row";
+        if (way == 0) {
+          writeOut(line, 3);
+          pagedNewline(1);
+        } else {
+          pagedLine(line, 3);
+        }
+        results[way] = out() + "|" + err() + "|" + std::to_string(dos::keyWaiting());
+        if (beQuiet) pagedNewline(-1);
+      }
+      EXPECT_EQ(results[1], results[0]);
+    }
+  }
+}
+
+// Ctrl-C before the line end: the line is written, its end is not.
+void dumpOutAtExit(int) {
+  std::string text = out();
+  fprintf(stderr, "[%s]", text.c_str());
+}
+
+TEST_F(PagedConsole, InterruptBeforeALineEndLeavesItOpen) {
+  dos::setExitHook(dumpOutAtExit);
+  EXPECT_EXIT(
+      {
+        dos::startConsole();
+        raise(SIGINT);
+        dos::useTestConsole("", "");
+        char line[8] = "row";
+        pagedLine(line, 3);
+      },
+      ::testing::ExitedWithCode(10), "\\[row\\]");
+  dos::setExitHook(nullptr);
+}
+
 TEST_F(PagedConsole, MorePromptWaitsAndErases) {
   start("k", "");
   showMorePrompt();

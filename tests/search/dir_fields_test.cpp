@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -64,6 +65,38 @@ TEST(DirFieldsTest, Texts) {
     EXPECT_STREQ(dateText, c.dateText);
     EXPECT_STREQ(timeText, c.timeText);
     EXPECT_STREQ(attrText, c.attrText);
+  }
+}
+
+// The record's name is read as whole words: bytes past its NUL (an earlier
+// entry's longer name, here junk with dots) must not count.
+TEST(DirFieldsTest, NameEndsAtItsNul) {
+  const struct {
+    const char* findName;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"README", "README", ""},
+      {"AB.C", "AB", ".C"},
+      {"ABCDEFGH.EXT", "ABCDEFGH", ".EXT"},
+      {"ABCDEFGHIJ", "ABCDEFGH", ""},      // a base past 8 is cut
+      {"ABCDEFGHI.X", "ABCDEFGH", ".X"},
+      {"\x83\x65\x83\x58.TXT", "\x83\x65\x83\x58", ".TXT"},
+      {".PROFILE", "", ".PRO"},
+  };
+  for (const auto& c : cases) {
+    for (char junk : {'\0', '.', 'Z'}) {
+      SCOPED_TRACE(std::string(c.findName) + " junk " + std::to_string(junk));
+      dos::FindRecord record = makeRecord(c.findName, 0x20, 1, 0, 0);
+      const size_t length = std::strlen(c.findName);
+      std::memset(record.bytes + 30 + length + 1, junk, 12 - length);
+      char name[9], ext[5], sizeText[11], dateText[9], timeText[9], attrText[5];
+      std::memset(name, 'n', sizeof name);
+      std::memset(ext, 'e', sizeof ext);
+      splitDirFields({name, ext, sizeText, dateText, timeText, attrText}, record);
+      EXPECT_STREQ(name, c.name);
+      EXPECT_STREQ(ext, c.ext);
+    }
   }
 }
 
