@@ -36,6 +36,8 @@ constexpr int kSlotCount = 64;
 constexpr size_t kListingBudget = 512 * 1024;
 // Scratch space of a listing this large is given back after the read.
 constexpr size_t kScratchKeep = 4096;
+// No number in a mangled name may pass 9,999,999; see scanHost.
+constexpr size_t kMaxEntries = 4000000;
 // The root and 32 levels: the most that 63 characters of directory text hold.
 constexpr int kMaxDepth = 34;
 
@@ -573,7 +575,12 @@ class HostDrive final : public Drive {
 
     scanned_.clear();
     pool_.clear();
-    while (const dirent* de = readdir(d)) {
+    // Past this many entries the rest of a directory is not read: the
+    // mangled numbers of its short names ("~12345678") must fit their 8
+    // characters, and a number never passes twice the entries.
+    while (scanned_.size() < kMaxEntries) {
+      const dirent* de = readdir(d);
+      if (de == nullptr) break;
       const char* name = de->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       struct stat st;

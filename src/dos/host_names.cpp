@@ -164,6 +164,9 @@ void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], 
 }
 
 void composeMangled(const char* base, const char* ext, int n, char out[13]) {
+  // "~" and seven digits fill the name part: a larger number would not fit
+  // out. The namer never gets there (its directories are bounded).
+  if (n > 9999999) n = 9999999;
   char number[12];
   int digits = 0;
   number[digits++] = '~';
@@ -177,7 +180,9 @@ void composeMangled(const char* base, const char* ext, int n, char out[13]) {
     }
     while (count > 0) number[digits++] = reversed[--count];
   }
-  size_t keep = std::strlen(base);
+  // Byte loops: the parts are at most six and three bytes.
+  size_t keep = 0;
+  while (keep < 6 && base[keep] != 0) ++keep;
   size_t room = static_cast<size_t>(std::max(0, 8 - digits));
   if (keep > room) {
     // Cut at a character boundary.
@@ -189,14 +194,12 @@ void composeMangled(const char* base, const char* ext, int n, char out[13]) {
     }
     keep = cut;
   }
-  std::memcpy(out, base, keep);
-  std::memcpy(out + keep, number, static_cast<size_t>(digits));
-  size_t length = keep + static_cast<size_t>(digits);
+  size_t length = 0;
+  for (size_t i = 0; i < keep; ++i) out[length++] = base[i];
+  for (int i = 0; i < digits; ++i) out[length++] = number[i];
   if (ext[0] != 0) {
     out[length++] = '.';
-    size_t e = std::strlen(ext);
-    std::memcpy(out + length, ext, e);
-    length += e;
+    for (size_t i = 0; i < 3 && ext[i] != 0; ++i) out[length++] = ext[i];
   }
   out[length] = 0;
 }

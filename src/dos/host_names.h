@@ -15,9 +15,9 @@ namespace dos {
 // is a valid short name: ASCII and bytes that are no UTF-8 as they are,
 // UTF-8 converted to code page 932 first.
 bool keptShortName(const char* hostName, size_t length, char out[13]);
-// The mangled name number `n` (1, 2, ...): up to six bytes of the name's
-// legal characters (fewer as the number grows), "~n" and the first three of
-// the last extension.
+// The mangled name number `n` (1, 2, ... up to 9,999,999, where larger
+// ones stop): up to six bytes of the name's legal characters (fewer as the
+// number grows), "~n" and the first three of the last extension.
 void mangledName(const char* hostName, size_t length, int n, char out[13]);
 
 struct HostNameRef {

@@ -61,6 +61,7 @@ TEST(HostNamesTest, MangledNames) {
       {"longfilename.txt", 1, "LONGFI~1.TXT"},
       {"longfilename.txt", 10, "LONGF~10.TXT"},
       {"longfilename.txt", 123456, "L~123456.TXT"},
+      {"longfilename.txt", 2000000000, "~9999999.TXT"},  // never past its twelve bytes
       {".bashrc", 1, "BASHRC~1"},
       {"my file+x.tar.gz", 2, "MYFILE~2.GZ"},
       {"notes.markdown", 1, "NOTES~1.MAR"},
