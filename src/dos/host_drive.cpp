@@ -75,19 +75,19 @@ struct Scanned {
   uint8_t kind;
 };
 
-// A short name as two big-endian words, zero padded: comparing them is
-// comparing the names byte by byte.
-struct SortKey {
-  uint64_t high;
-  uint64_t low;
-  int index;
-};
+// A short name and its index as one number: the name's first eight bytes
+// big-endian, then its next four (a name has at most twelve), then the
+// index. Comparing two is comparing the names byte by byte.
+using SortKey = unsigned __int128;
 
-SortKey sortKeyOf(const char* text, int index) {
+SortKey sortKeyOf(const char* text, uint32_t index) {
   uint8_t padded[16] = {};
-  std::memcpy(padded, text, strnlen(text, 13));
-  return SortKey{orderWord(padded), orderWord(padded + 8), index};
+  std::memcpy(padded, text, strnlen(text, 12));
+  uint64_t low = orderWord(padded + 8) & 0xFFFFFFFF00000000u;
+  return static_cast<SortKey>(orderWord(padded)) << 64 | low | index;
 }
+
+uint32_t indexOf(SortKey key) { return static_cast<uint32_t>(key); }
 
 template <typename T>
 void release(std::vector<T>* v) {
@@ -619,12 +619,10 @@ class HostDrive final : public Drive {
     shorts_.resize(n);
     namer_.assign(pool_.data(), refs_.data(), static_cast<int>(n), shorts_.data());
     keys_.resize(n);
-    for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(shorts_[i].text, static_cast<int>(i));
-    std::sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
-      return a.high != b.high ? a.high < b.high : a.low < b.low;
-    });
+    for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(shorts_[i].text, static_cast<uint32_t>(i));
+    std::sort(keys_.begin(), keys_.end());
     order_.resize(n);
-    for (size_t i = 0; i < n; ++i) order_[i] = keys_[i].index;
+    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(indexOf(keys_[i]));
     return true;
   }
 
