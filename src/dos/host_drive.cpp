@@ -1,9 +1,10 @@
-// The host directory drive. Each listing is read with one readdir pass and
-// one fstatat per entry (a second one for symbolic links), named by
-// ShortNamer, sorted by short name and kept in one of a fixed number of
-// slots. The slots together hold at most a byte budget: the least recently
-// used listings that are not on the way to the one being read are dropped,
-// their storage with them, so memory follows the budget and not the tree.
+// The host directory drive. Each listing is read by a HostScanner (one
+// readdir pass, one fstatat per entry, short names, sorted by short name)
+// and kept in one of a fixed number of slots; while the walk works through a
+// directory, the one it will read next is read ahead on another thread.
+// The slots together hold at most a byte budget: the least recently used
+// listings that are not on the way to the one being read are dropped, their
+// storage with them, so memory follows the budget and not the tree.
 #include "dos/host_drive.h"
 
 #include <dirent.h>
@@ -24,7 +25,8 @@
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
 #include "dos/host_names.h"
-#include "dos/order_word.h"
+#include "dos/host_scan.h"
+#include "dos/read_ahead.h"
 
 namespace dos {
 
@@ -34,17 +36,6 @@ constexpr int kSlotCount = 64;
 // Enough for the listings on a walk's path and a good number of finished
 // ones; a single larger listing is still held, alone.
 constexpr size_t kListingBudget = 512 * 1024;
-// Scratch space of a listing this large is given back after the read.
-constexpr size_t kScratchKeep = 4096;
-// No number in a mangled name may pass 9,999,999; see scanHost.
-constexpr size_t kMaxEntries = 4000000;
-// The root and 32 levels: the most that 63 characters of directory text hold.
-constexpr int kMaxDepth = 34;
-
-struct DirId {
-  dev_t dev;
-  ino_t ino;
-};
 
 struct Slot {
   bool used = false;
@@ -54,49 +45,20 @@ struct Slot {
   std::string hostPath;
   std::vector<DirEntry> entries;
   std::vector<HostNameRef> hostNames;  // parallel to entries; empty for "." and ".."
-  std::vector<uint8_t> kinds;          // parallel to entries: kRegular, kLink
+  std::vector<uint8_t> kinds;          // parallel to entries: kEntryRegular, kEntryLink
   std::string pool;
   size_t bytes = 0;  // storage held, as counted against the budget
   uint32_t token = 0;
   uint64_t lastUse = 0;
-  DirId chain[kMaxDepth];  // the directories from the drive root to this one
+  DirId chain[kMaxHostDepth];  // the directories from the drive root to this one
   int depth = 0;
   uint16_t date = 0;
   uint16_t time = 0;
 };
 
-// What the listing saw of an entry, so that opening it needs no second stat.
-constexpr uint8_t kRegular = 1;
-constexpr uint8_t kLink = 2;
-
-struct Scanned {
-  DirEntry entry;
-  HostNameRef name;
-  uint8_t kind;
-};
-
-// A short name and its index as one number: the name's first eight bytes
-// big-endian, then its next four (a name has at most twelve), then the
-// index. Comparing two is comparing the names byte by byte.
-using SortKey = unsigned __int128;
-
-SortKey sortKeyOf(const char* text, uint32_t index) {
-  uint8_t padded[16] = {};
-  std::memcpy(padded, text, strnlen(text, 12));
-  uint64_t low = orderWord(padded + 8) & 0xFFFFFFFF00000000u;
-  return static_cast<SortKey>(orderWord(padded)) << 64 | low | index;
-}
-
-uint32_t indexOf(SortKey key) { return static_cast<uint32_t>(key); }
-
 template <typename T>
 void release(std::vector<T>* v) {
   std::vector<T>().swap(*v);
-}
-
-uint32_t cappedSize(const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
-  return st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
 }
 
 DirEntry dotEntry(const char* name, uint16_t date, uint16_t time) {
@@ -139,12 +101,6 @@ void hostNameFor(const char* shortName, std::string* out) {
   }
 }
 
-bool realPath(const char* path, std::string* out) {
-  char buffer[PATH_MAX];
-  if (realpath(path, buffer) == nullptr) return false;
-  out->assign(buffer);
-  return true;
-}
 
 class HostDrive final : public Drive {
  public:
@@ -181,7 +137,7 @@ class HostDrive final : public Drive {
     slot->lastUse = ++clock_;
     uint8_t kind = slot->kinds[static_cast<size_t>(index)];
     // What the listing saw as no regular file is never opened at all.
-    if (!(kind & kRegular)) return false;
+    if (!(kind & kEntryRegular)) return false;
     uint32_t listedSize = slot->entries[static_cast<size_t>(index)].size;
     // Relative to the directory, so the kernel does not walk the path again.
     // Nothing that could block, should the entry have changed since it was
@@ -189,7 +145,7 @@ class HostDrive final : public Drive {
     // no link must still be none, so the listing's stat stands for it; only
     // a link, whose target may have moved, is stated again.
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (!(kind & kLink)) flags |= O_NOFOLLOW;
+    if (!(kind & kEntryLink)) flags |= O_NOFOLLOW;
     int fd;
     if (slot->fd >= 0) {
       char name[NAME_MAX + 1];
@@ -203,13 +159,13 @@ class HostDrive final : public Drive {
       fd = open(path_.c_str(), flags);
     }
     if (fd < 0) return false;
-    if (kind & kLink) {
+    if (kind & kEntryLink) {
       struct stat st;
       if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return false;
       }
-      listedSize = cappedSize(st);
+      listedSize = cappedFileSize(st);
     }
     *file = FileState{};
     file->fd = fd;
@@ -477,7 +433,7 @@ class HostDrive final : public Drive {
         parentDir[at - 1] = '\0';
       }
       parent = load(parentDir);
-      if (parent == nullptr || parent->depth >= kMaxDepth) return nullptr;
+      if (parent == nullptr || parent->depth >= kMaxHostDepth) return nullptr;
       Listing listing;
       fill(*parent, &listing);
       int index = findEntry(listing, dosDir.c_str() + at);
@@ -487,19 +443,34 @@ class HostDrive final : public Drive {
       hostPath += '/';
       hostPath.append(parent->pool, ref.offset, ref.length);
     }
-    Scan scan;
-    if (!scanHost(parent, hostPath, &scan)) return nullptr;
+    // The directory may have been read ahead already, or be being read.
+    HostScanner* scan = ahead_.take(hostPath);
+    const bool readAhead = scan != nullptr;
+    if (!readAhead) {
+      scan = &scanner_;
+      if (!scan->scan(hostPath, parent != nullptr ? parent->chain : nullptr,
+                      parent != nullptr ? parent->depth : 0, realRoot_)) {
+        return nullptr;
+      }
+    }
     ++directoryReads_;
-    size_t n = order_.size() + (parent != nullptr ? 2 : 0);
-    size_t need = n * (sizeof(DirEntry) + sizeof(HostNameRef) + 1) + pool_.size() +
+    if (readAhead) ++readAheadTaken_;
+    size_t n = scan->count() + (parent != nullptr ? 2 : 0);
+    size_t need = n * (sizeof(DirEntry) + sizeof(HostNameRef) + 1) + scan->pool().size() +
                   dosDir.size() + hostPath.size() + 2;
     // The parent is on the way, so it stays where it is.
     Slot* slot = makeRoom(dosDir, need);
     if (slot == nullptr) {
-      if (scan.fd >= 0) close(scan.fd);
+      if (scan->fd >= 0) close(scan->fd);
+      if (readAhead) ahead_.done();
       return nullptr;
     }
-    store(slot, parent, scan);
+    store(slot, parent, *scan);
+    if (readAhead) {
+      ahead_.done();
+    } else {
+      scanner_.trim();
+    }
     slot->dosDir = std::move(dosDir);
     slot->hostPath = std::move(hostPath);
     slot->used = true;
@@ -512,129 +483,56 @@ class HostDrive final : public Drive {
     int i = static_cast<int>(slot - slots_);
     hashes_[i] = hashOf(slot->dosDir.c_str());
     tokens_[i] = slot->token;
+    readAheadAfter(*slot);
     return slot;
   }
 
-  // True when the link `name` in `dir` resolves to a place inside the drive.
-  bool insideRoot(const std::string& dir, const char* name) {
-    std::string link = dir + "/" + name;
-    std::string real;
-    if (!realPath(link.c_str(), &real)) return false;
-    return real == realRoot_ || realRoot_ == "/" ||
-           (real.compare(0, realRoot_.size(), realRoot_) == 0 && real[realRoot_.size()] == '/');
-  }
-
-  bool inChain(const struct stat& st) const {
-    for (int i = 0; i < chainDepth_; ++i) {
-      if (chain_[i].dev == st.st_dev && chain_[i].ino == st.st_ino) return true;
-    }
-    return false;
-  }
-
-  // One host directory as read, before it has a slot.
-  struct Scan {
-    int fd = -1;
-    DirId id{};
-    uint16_t date = 0;
-    uint16_t time = 0;
-  };
-
-  // The last conversion again, without asking the C library: the entries of
-  // a directory often share their time.
-  void dosTime(int64_t seconds, uint16_t* date, uint16_t* time) {
-    if (!timeKnown_ || seconds != lastSeconds_) {
-      toDosDateTime(seconds, &lastDate_, &lastTime_);
-      lastSeconds_ = seconds;
-      timeKnown_ = true;
-    }
-    *date = lastDate_;
-    *time = lastTime_;
-  }
-
-  // Reads `hostPath` into the scratch buffers: the entries in scanned_, in
-  // the order of their short names in order_.
-  bool scanHost(const Slot* parent, const std::string& hostPath, Scan* out) {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat own;
-    DIR* d = nullptr;
-    if (fstat(fd, &own) != 0 || (d = fdopendir(fd)) == nullptr) {
-      close(fd);
-      return false;
-    }
-    out->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    out->id = DirId{own.st_dev, own.st_ino};
-    dosTime(own.st_mtime, &out->date, &out->time);
-    // The chain as the new listing will have it, for the loop test.
-    chainDepth_ = 0;
-    if (parent != nullptr) {
-      std::copy(parent->chain, parent->chain + parent->depth, chain_);
-      chainDepth_ = parent->depth;
-    }
-    chain_[chainDepth_++] = out->id;
-
-    scanned_.clear();
-    pool_.clear();
-    // Past this many entries the rest of a directory is not read: the
-    // mangled numbers of its short names ("~12345678") must fit their 8
-    // characters, and a number never passes twice the entries.
-    while (scanned_.size() < kMaxEntries) {
-      const dirent* de = readdir(d);
-      if (de == nullptr) break;
-      const char* name = de->d_name;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      struct stat st;
-      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      uint8_t kind = 0;
-      if (S_ISLNK(st.st_mode)) {
-        kind = kLink;
-        struct stat target;
-        if (fstatat(fd, name, &target, 0) == 0) {
-          // A link back to a directory on the way here would loop, and one
-          // to a directory outside the drive would walk the host's tree.
-          if (S_ISDIR(target.st_mode) && (inChain(target) || !insideRoot(hostPath, name))) {
-            continue;
-          }
-          st = target;
-        }
+  // A walk lists a directory, then each of its subdirectories in turn, so
+  // the directory it reads next is the first subdirectory of this one, or
+  // else the next subdirectory after this one (or after an ancestor) in its
+  // parent. That one is read ahead; a wrong guess is dropped when another
+  // directory is asked for.
+  void readAheadAfter(const Slot& loaded) {
+    const Slot* dir = &loaded;
+    size_t from = dir->depth > 1 ? 2 : 0;
+    for (;;) {
+      for (size_t i = from; i < dir->entries.size(); ++i) {
+        const HostNameRef& ref = dir->hostNames[i];
+        if (!(dir->entries[i].attribute & kAttrDirectory) || ref.length == 0) continue;
+        std::string dosDir = dir->dosDir;
+        if (dosDir.size() > 1) dosDir += '\\';
+        dosDir += dir->entries[i].name;
+        if (dosDir.size() > static_cast<size_t>(kMaxDirText) + 1) continue;  // never listed
+        if (find(dosDir.c_str()) != nullptr) return;  // held already: no read to come
+        std::string hostPath = dir->hostPath;
+        hostPath += '/';
+        hostPath.append(dir->pool, ref.offset, ref.length);
+        ahead_.start(hostPath, dir->chain, dir->depth);
+        return;
       }
-      if (S_ISREG(st.st_mode)) kind |= kRegular;
-      Scanned s{};
-      s.kind = kind;
-      s.entry.attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-      if (!(st.st_mode & S_IWUSR)) s.entry.attribute |= kAttrReadOnly;
-      if (name[0] == '.') s.entry.attribute |= kAttrHidden;
-      s.entry.size = cappedSize(st);
-      dosTime(st.st_mtime, &s.entry.date, &s.entry.time);
-      s.name.offset = static_cast<uint32_t>(pool_.size());
-      s.name.length = static_cast<uint32_t>(std::strlen(name));
-      pool_.append(name, s.name.length);
-      scanned_.push_back(s);
+      if (dir->dosDir.size() <= 1) return;  // past the root's last subdirectory
+      size_t at = lastComponentAt(dir->dosDir);
+      std::string parentDir = at > 1 ? dir->dosDir.substr(0, at - 1) : std::string("\\");
+      const Slot* parent = find(parentDir.c_str());
+      if (parent == nullptr) return;
+      Listing listing;
+      fill(*parent, &listing);
+      int index = findEntry(listing, dir->dosDir.c_str() + at);
+      if (index < 0) return;
+      from = static_cast<size_t>(index) + 1;
+      dir = parent;
     }
-    closedir(d);
-
-    size_t n = scanned_.size();
-    refs_.resize(n);
-    for (size_t i = 0; i < n; ++i) refs_[i] = scanned_[i].name;
-    shorts_.resize(n);
-    namer_.assign(pool_.data(), refs_.data(), static_cast<int>(n), shorts_.data());
-    keys_.resize(n);
-    for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(shorts_[i].text, static_cast<uint32_t>(i));
-    std::sort(keys_.begin(), keys_.end());
-    order_.resize(n);
-    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(indexOf(keys_[i]));
-    return true;
   }
 
-  // Moves the scratch listing into `slot`, in storage of its own size.
-  void store(Slot* slot, const Slot* parent, const Scan& scan) {
+  // Moves the scanned listing into `slot`, in storage of its own size.
+  void store(Slot* slot, const Slot* parent, const HostScanner& scan) {
     if (slot->fd >= 0) close(slot->fd);
     slot->fd = scan.fd;
-    std::copy(chain_, chain_ + chainDepth_, slot->chain);
-    slot->depth = chainDepth_;
+    std::copy(scan.chain(), scan.chain() + scan.depth(), slot->chain);
+    slot->depth = scan.depth();
     slot->date = scan.date;
     slot->time = scan.time;
-    size_t n = order_.size() + (parent != nullptr ? 2 : 0);
+    size_t n = scan.count() + (parent != nullptr ? 2 : 0);
     slot->entries.clear();
     slot->hostNames.clear();
     slot->kinds.clear();
@@ -649,30 +547,20 @@ class HostDrive final : public Drive {
       slot->kinds.push_back(0);
       slot->kinds.push_back(0);
     }
-    for (int i : order_) {
-      Scanned& s = scanned_[static_cast<size_t>(i)];
-      std::memcpy(s.entry.name, shorts_[static_cast<size_t>(i)].text, sizeof s.entry.name);
+    for (size_t i = 0; i < scan.count(); ++i) {
+      const ScannedEntry& s = scan.entry(i);
       slot->entries.push_back(s.entry);
       slot->hostNames.push_back(s.name);
       slot->kinds.push_back(s.kind);
     }
-    slot->pool.assign(pool_);
-    if (scanned_.size() > kScratchKeep) {
-      // One huge directory must not leave its scratch space behind.
-      release(&scanned_);
-      release(&refs_);
-      release(&shorts_);
-      release(&keys_);
-      release(&order_);
-      std::string().swap(pool_);
-      namer_.release();
-    }
+    slot->pool.assign(scan.pool());
   }
 
  public:
   HostDriveStats stats() const {
     HostDriveStats s;
     s.directoryReads = directoryReads_;
+    s.readAhead = readAheadTaken_;
     s.bytesHeld = held_;
     s.peakBytesHeld = peakHeld_;
     s.budget = kListingBudget;
@@ -693,21 +581,11 @@ class HostDrive final : public Drive {
   size_t held_ = 0;
   size_t peakHeld_ = 0;
   uint64_t directoryReads_ = 0;
-  DirId chain_[kMaxDepth];
-  int chainDepth_ = 0;
-  std::vector<Scanned> scanned_;
-  std::vector<HostNameRef> refs_;
-  std::vector<ShortName> shorts_;
-  std::vector<SortKey> keys_;
-  std::vector<int> order_;
-  ShortNamer namer_;
-  std::string pool_;
+  uint64_t readAheadTaken_ = 0;
+  HostScanner scanner_;  // for the directories read here, on the walk's own thread
+  ReadAhead ahead_{realRoot_};
   std::string path_;
   std::string name_;
-  bool timeKnown_ = false;
-  int64_t lastSeconds_ = 0;
-  uint16_t lastDate_ = 0;
-  uint16_t lastTime_ = 0;
 };
 
 }  // namespace
@@ -715,7 +593,7 @@ class HostDrive final : public Drive {
 std::unique_ptr<Drive> makeHostDrive(const char* root) {
   struct stat st;
   std::string real;
-  if (root == nullptr || stat(root, &st) != 0 || !S_ISDIR(st.st_mode) || !realPath(root, &real)) {
+  if (root == nullptr || stat(root, &st) != 0 || !S_ISDIR(st.st_mode) || !hostRealPath(root, &real)) {
     return nullptr;
   }
   tzset();  // localtime_r need not read TZ itself
@@ -725,7 +603,7 @@ std::unique_ptr<Drive> makeHostDrive(const char* root) {
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
   std::string real, dos;
-  if (drive == nullptr || !realPath(hostDir, &real) || !drive->dosDirOf(real, &dos) ||
+  if (drive == nullptr || !hostRealPath(hostDir, &real) || !drive->dosDirOf(real, &dos) ||
       dos.size() >= cap) {
     return false;
   }
@@ -743,7 +621,7 @@ bool hostDriveStats(Drive* drive, HostDriveStats* out) {
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
   std::string real, dos;
-  if (drive == nullptr || !realPath(hostFile, &real)) return false;
+  if (drive == nullptr || !hostRealPath(hostFile, &real)) return false;
   size_t cut = real.rfind('/');
   std::string dir = cut == 0 ? std::string("/") : real.substr(0, cut);
   std::string base = real.substr(cut + 1);

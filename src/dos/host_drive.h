@@ -26,6 +26,7 @@ bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap
 // What a host drive has read and holds, for the tests of its cache.
 struct HostDriveStats {
   uint64_t directoryReads = 0;  // host directories read since the drive was made
+  uint64_t readAhead = 0;       // of those, read ahead while the walk was elsewhere
   size_t bytesHeld = 0;         // listings held now
   size_t peakBytesHeld = 0;
   size_t budget = 0;  // what the listings may hold, unless one alone is larger

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos.h"
@@ -299,8 +302,42 @@ TEST_F(HostDriveTest, AWalkOfLargeDirectoriesStaysInItsBudgetAndReadsEachOnce) {
   ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &after));
   EXPECT_EQ(files, kGroups * kDirs * kFiles);  // no search ended early
   EXPECT_EQ(after.directoryReads - before.directoryReads, 1u + kGroups + kGroups * kDirs);
+  // Every directory but the first was read ahead of the walk.
+  EXPECT_EQ(after.readAhead - before.readAhead, kGroups + kGroups * kDirs);
   EXPECT_LE(after.peakBytesHeld, after.budget);
   EXPECT_GT(after.peakBytesHeld, after.budget / 2);  // the cache is used, not bypassed
+}
+
+// Directories listed in another order than a walk's: every guess of the
+// read-ahead is wrong, yet each listing is complete, and nothing it opened
+// stays open once the drive is gone.
+TEST_F(HostDriveTest, WrongReadAheadGuessesChangeNothing) {
+  dos::unmountAllDrives();
+  auto openDescriptors = [] {
+    std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+  };
+  const int descriptorsBefore = openDescriptors();
+  constexpr int kDirs = 6;
+  for (int d = 0; d < kDirs; ++d) {
+    std::string dir = "walk" + std::to_string(d);
+    tree.dir(dir);
+    for (int f = 0; f < 50; ++f) tree.file(dir + "/f" + std::to_string(f), "x");
+    tree.dir(dir + "/deeper");
+  }
+  dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+  for (int d = kDirs - 1; d >= 0; --d) {
+    std::string pattern = "\\WALK" + std::to_string(d) + "\\*.*";
+    EXPECT_EQ(names(pattern.c_str()).size(), 2u + 50u + 1u) << pattern;
+    // Time for the wrong guess to be read to its end, not only cancelled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  dos::HostDriveStats stats;
+  ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &stats));
+  EXPECT_EQ(stats.directoryReads, 1u + kDirs);
+  EXPECT_EQ(stats.readAhead, 0u);
+  dos::unmountAllDrives();
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 TEST_F(HostDriveTest, DiskServices) {

@@ -1,0 +1,180 @@
+#include "dos/host_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos_time.h"
+#include "dos/order_word.h"
+
+namespace dos {
+
+namespace {
+
+// Scratch space of a directory this large is given back after it is stored.
+constexpr size_t kScratchKeep = 4096;
+// Past this many entries the rest of a directory is not read: the mangled
+// numbers of its short names ("~1234567") must fit their 8 characters, and a
+// number never passes twice the entries.
+constexpr size_t kMaxEntries = 4000000;
+
+// A short name and its index as one number: the name's first eight bytes
+// big-endian, then its next four (a name has at most twelve), then the
+// index. Comparing two is comparing the names byte by byte.
+unsigned __int128 sortKeyOf(const char* text, uint32_t index) {
+  uint8_t padded[16] = {};
+  std::memcpy(padded, text, strnlen(text, 12));
+  uint64_t low = orderWord(padded + 8) & 0xFFFFFFFF00000000u;
+  return static_cast<unsigned __int128>(orderWord(padded)) << 64 | low | index;
+}
+
+template <typename T>
+void release(std::vector<T>* v) {
+  std::vector<T>().swap(*v);
+}
+
+}  // namespace
+
+uint32_t cappedFileSize(const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+  return st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+bool hostRealPath(const char* path, std::string* out) {
+  char buffer[PATH_MAX];
+  if (realpath(path, buffer) == nullptr) return false;
+  out->assign(buffer);
+  return true;
+}
+
+bool HostScanner::insideRoot(const std::string& dir, const char* name,
+                             const std::string& realRoot) const {
+  std::string link = dir + "/" + name;
+  std::string real;
+  if (!hostRealPath(link.c_str(), &real)) return false;
+  return real == realRoot || realRoot == "/" ||
+         (real.compare(0, realRoot.size(), realRoot) == 0 && real[realRoot.size()] == '/');
+}
+
+bool HostScanner::inChain(dev_t dev, ino_t ino) const {
+  for (int i = 0; i < depth_; ++i) {
+    if (chain_[i].dev == dev && chain_[i].ino == ino) return true;
+  }
+  return false;
+}
+
+// The last conversion again, without asking the C library: the entries of a
+// directory often share their time.
+void HostScanner::dosTime(int64_t seconds, uint16_t* date, uint16_t* time) {
+  if (!timeKnown_ || seconds != lastSeconds_) {
+    toDosDateTime(seconds, &lastDate_, &lastTime_);
+    lastSeconds_ = seconds;
+    timeKnown_ = true;
+  }
+  *date = lastDate_;
+  *time = lastTime_;
+}
+
+bool HostScanner::scan(const std::string& hostPath, const DirId* chain, int depth,
+                       const std::string& realRoot, const std::atomic<bool>* cancel) {
+  fd = -1;
+  scanned_.clear();
+  pool_.clear();
+  order_.clear();
+  if (depth < 0 || depth >= kMaxHostDepth) return false;
+  int dirFd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  struct stat own;
+  DIR* d = nullptr;
+  if (fstat(dirFd, &own) != 0 || (d = fdopendir(dirFd)) == nullptr) {
+    close(dirFd);
+    return false;
+  }
+  id = DirId{own.st_dev, own.st_ino};
+  dosTime(own.st_mtime, &date, &time);
+  // The chain as the new listing will have it, for the loop test.
+  std::copy(chain, chain + depth, chain_);
+  depth_ = depth;
+  chain_[depth_++] = id;
+
+  bool cancelled = false;
+  while (scanned_.size() < kMaxEntries) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      break;
+    }
+    const dirent* de = readdir(d);
+    if (de == nullptr) break;
+    const char* name = de->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    uint8_t kind = 0;
+    if (S_ISLNK(st.st_mode)) {
+      kind = kEntryLink;
+      struct stat target;
+      if (fstatat(dirFd, name, &target, 0) == 0) {
+        // A link back to a directory on the way here would loop, and one to
+        // a directory outside the drive would walk the host's tree.
+        if (S_ISDIR(target.st_mode) &&
+            (inChain(target.st_dev, target.st_ino) || !insideRoot(hostPath, name, realRoot))) {
+          continue;
+        }
+        st = target;
+      }
+    }
+    if (S_ISREG(st.st_mode)) kind |= kEntryRegular;
+    ScannedEntry s{};
+    s.kind = kind;
+    s.entry.attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+    if (!(st.st_mode & S_IWUSR)) s.entry.attribute |= kAttrReadOnly;
+    if (name[0] == '.') s.entry.attribute |= kAttrHidden;
+    s.entry.size = cappedFileSize(st);
+    dosTime(st.st_mtime, &s.entry.date, &s.entry.time);
+    s.name.offset = static_cast<uint32_t>(pool_.size());
+    s.name.length = static_cast<uint32_t>(std::strlen(name));
+    pool_.append(name, s.name.length);
+    scanned_.push_back(s);
+  }
+  if (!cancelled) fd = fcntl(dirfd(d), F_DUPFD_CLOEXEC, 0);
+  closedir(d);
+  if (cancelled) {
+    scanned_.clear();
+    return false;
+  }
+
+  size_t n = scanned_.size();
+  refs_.resize(n);
+  for (size_t i = 0; i < n; ++i) refs_[i] = scanned_[i].name;
+  shorts_.resize(n);
+  namer_.assign(pool_.data(), refs_.data(), static_cast<int>(n), shorts_.data());
+  keys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(scanned_[i].entry.name, shorts_[i].text, sizeof scanned_[i].entry.name);
+    keys_[i] = sortKeyOf(shorts_[i].text, static_cast<uint32_t>(i));
+  }
+  std::sort(keys_.begin(), keys_.end());
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(static_cast<uint32_t>(keys_[i]));
+  return true;
+}
+
+void HostScanner::trim() {
+  if (scanned_.size() <= kScratchKeep) return;
+  // One huge directory must not leave its scratch space behind.
+  release(&scanned_);
+  release(&refs_);
+  release(&shorts_);
+  release(&keys_);
+  release(&order_);
+  std::string().swap(pool_);
+  namer_.release();
+}
+
+}  // namespace dos

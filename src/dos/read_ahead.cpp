@@ -1,0 +1,99 @@
+#include "dos/read_ahead.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace dos {
+
+ReadAhead::~ReadAhead() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    quit_ = true;
+    cancel_.store(true, std::memory_order_relaxed);
+    changed_.notify_all();
+  }
+  if (worker_.joinable()) worker_.join();
+  if (ok_ && state_ == State::Read && scanner_.fd >= 0) close(scanner_.fd);
+}
+
+void ReadAhead::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return quit_ || state_ == State::Asked; });
+    if (quit_) return;
+    state_ = State::Reading;
+    lock.unlock();
+    bool ok = scanner_.scan(hostPath_, chain_, depth_, realRoot_, &cancel_);
+    lock.lock();
+    ok_ = ok;
+    state_ = State::Read;
+    changed_.notify_all();
+  }
+}
+
+// Waits for a read under way to end and forgets what it read.
+void ReadAhead::drop(std::unique_lock<std::mutex>& lock) {
+  if (state_ == State::Asked) {
+    state_ = State::Idle;
+    return;
+  }
+  if (state_ == State::Reading) {
+    cancel_.store(true, std::memory_order_relaxed);
+    changed_.wait(lock, [this] { return state_ == State::Read; });
+    cancel_.store(false, std::memory_order_relaxed);
+  }
+  if (state_ == State::Read) {
+    if (ok_ && scanner_.fd >= 0) close(scanner_.fd);
+    scanner_.fd = -1;
+    state_ = State::Idle;
+  }
+}
+
+void ReadAhead::start(const std::string& hostPath, const DirId* chain, int depth) {
+  if (depth < 0 || depth >= kMaxHostDepth) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (state_ == State::Taken) return;  // the caller still holds the scanner
+  drop(lock);
+  hostPath_ = hostPath;
+  std::copy(chain, chain + depth, chain_);
+  depth_ = depth;
+  state_ = State::Asked;
+  if (!worker_.joinable()) {
+    // Without a thread the directory is simply read when it is needed.
+    try {
+      worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      state_ = State::Idle;
+      return;
+    }
+  }
+  changed_.notify_all();
+}
+
+HostScanner* ReadAhead::take(const std::string& hostPath) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (state_ == State::Idle || state_ == State::Taken) return nullptr;
+  if (hostPath != hostPath_) {
+    drop(lock);
+    return nullptr;
+  }
+  changed_.wait(lock, [this] { return state_ == State::Read; });
+  if (!ok_) {
+    state_ = State::Idle;
+    return nullptr;
+  }
+  state_ = State::Taken;
+  return &scanner_;
+}
+
+void ReadAhead::done() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (state_ == State::Taken) {
+    scanner_.trim();
+    state_ = State::Idle;
+  }
+}
+
+}  // namespace dos
