@@ -1,5 +1,7 @@
 #include "dos/read_ahead.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,13 +63,19 @@ void ReadAhead::start(const std::string& hostPath, const DirId* chain, int depth
   depth_ = depth;
   state_ = State::Asked;
   if (!worker_.joinable()) {
-    // Without a thread the directory is simply read when it is needed.
+    // Signals stay with the walk's thread, where the console handles them:
+    // the worker starts with all of them blocked. Without a thread the
+    // directory is simply read when it is needed.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
       worker_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
       state_ = State::Idle;
-      return;
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (state_ == State::Idle) return;
   }
   changed_.notify_all();
 }
