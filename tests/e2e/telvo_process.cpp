@@ -98,6 +98,10 @@ TelvoRun runTelvo(const TelvoCall& call) {
     for (int fd = 3; fd < 256; ++fd) close(fd);
     if (call.asNobody && getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(126);
+    // Another user may not reach the binary or the directory (a clone under
+    // a private directory): that too is "cannot run as another user here".
+    if (call.asNobody && (access(argv[0], X_OK) != 0 || (!call.cwd.empty() && access(call.cwd.c_str(), X_OK) != 0)))
+      _exit(126);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(127);
     if (call.openFileLimit > 0) {
       struct rlimit limit = {static_cast<rlim_t>(call.openFileLimit), static_cast<rlim_t>(call.openFileLimit)};
