@@ -184,6 +184,8 @@ constexpr Row kRows[] = {
     {Msg::ImageNoSuchVolume,    J<u8"指定したボリュームはこのイメージにありません">, "the image holds fewer volumes than the one asked for"},
     {Msg::ImageNotFatVolume,    J<u8"指定したボリュームは FAT12 でも FAT16 でもありません">,
      "the volume asked for holds no FAT12 or FAT16 volume"},
+    {Msg::ImageCompressed,      J<u8"圧縮されたファイルです（展開したディスクイメージを指定してください）">,
+     "a compressed file: name the disk image it holds once unpacked"},
 
     {Msg::WorkingDirectoryUnnamed,
      J<u8"作業ディレクトリは DOS のパスで表せないため、カレントディレクトリは C:\\ です.\n\n">,

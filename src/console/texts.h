@@ -104,6 +104,7 @@ enum class Msg : uint8_t {
   ImageNoSuchDisk,
   ImageNoSuchVolume,
   ImageNotFatVolume,
+  ImageCompressed,
 
   // The working directory, where no DOS directory of C: names it.
   WorkingDirectoryUnnamed,

@@ -28,7 +28,27 @@
 //   THD       no mark: the cylinders at 0 of a 256-byte header, and a file
 //             of exactly that many cylinders of 8 heads of 33 sectors of
 //             256 bytes after it
+//   SLH       a 512-byte header: a 4-byte mark, the disk's size in bytes
+//             (64 bits) at 4, then the sector size, cylinders, heads and
+//             sectors a track (32 bits each) from 12; the raw disk after it
+//   compressed  gzip, bzip2, xz, zip, 7z, LZH and RAR files, told by their
+//             marks and refused: a disk inside one is read once unpacked
 //   raw       anything else: the disk itself
+//
+// HDD: the description found gives the fields up to 0x94 and reserved bytes
+// to 0xDC, but neither where the data begins nor what the word at 0x8C
+// holds; the data is read from 0x120, the end of the header as written by
+// the program that makes these images, and the word at 0x8C is not used.
+// THD: no description of its header was found beyond the cylinder count;
+// the reading above is kept.
+// SLH: no description gives the mark's value, so the container is told by
+// a mark of four printable ASCII bytes together with a sector size of 256,
+// 512 or 1024 at 12 (bytes that no FAT boot sector, partitioned disk, text
+// or other container tried before it has there), then checked: the size
+// must be sector size × cylinders × heads × sectors (heads and sectors a
+// track at most 255, as a disk BIOS counts them), and the file must hold
+// the header and that size, more being allowed (a sparse file has its full
+// length, so asking for it costs no reading).
 //
 // Where the documentation of a container leaves a detail open, the reading
 // taken is the one that cannot reach past what the header checked: see the
@@ -75,6 +95,25 @@ constexpr uint32_t kDimTracks = 160;
 constexpr uint32_t kHddData = 0x120;
 constexpr uint32_t kThdHeader = 256;
 constexpr uint64_t kThdCylinderBytes = 8 * 33 * 256;
+
+constexpr uint32_t kSlhHeader = 512;
+
+// The marks of compressed files at the start of the file; '?' in an LZH
+// method stands for any byte.
+struct CompressedMark {
+  Container kind;
+  uint8_t at, length;
+  uint8_t bytes[8];
+};
+constexpr CompressedMark kCompressedMarks[] = {
+    {Container::kGzip, 0, 3, {0x1F, 0x8B, 0x08}},  // with the only method defined, deflate
+    {Container::kBzip2, 0, 3, {'B', 'Z', 'h'}},
+    {Container::kXz, 0, 6, {0xFD, '7', 'z', 'X', 'Z', 0x00}},
+    {Container::kZip, 0, 4, {'P', 'K', 0x03, 0x04}},
+    {Container::k7z, 0, 6, {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}},
+    {Container::kLzh, 2, 5, {'-', 'l', 'h', '?', '-'}},
+    {Container::kRar, 0, 6, {'R', 'a', 'r', '!', 0x1A, 0x07}},
+};
 
 // N of a sector ID: 128 << N bytes; more than 8192 is no sector of a disk.
 constexpr uint32_t kMaxSizeCode = 6;
@@ -135,6 +174,14 @@ const char* containerName(Container container) {
     case Container::kNhd: return "NHD";
     case Container::kHdd: return "HDD";
     case Container::kThd: return "THD";
+    case Container::kSlh: return "SLH";
+    case Container::kGzip: return "gzip";
+    case Container::kBzip2: return "bzip2";
+    case Container::kXz: return "xz";
+    case Container::kZip: return "zip";
+    case Container::k7z: return "7z";
+    case Container::kLzh: return "LZH";
+    case Container::kRar: return "RAR";
   }
   return "image";
 }
@@ -155,6 +202,7 @@ const char* refusalText(ImageRefusal refusal) {
     case ImageRefusal::kNotFatVolume: return "the volume asked for holds no FAT12 or FAT16 volume";
     case ImageRefusal::kNoVolume: return "no FAT12 or FAT16 volume found";
     case ImageRefusal::kFat32: return "a FAT32 volume, which DOS before it cannot read";
+    case ImageRefusal::kCompressed: return "a compressed file, whose disk image TELVO reads once it is unpacked";
   }
   return "unusable";
 }
@@ -193,6 +241,10 @@ ImageRefusal DiskImage::recognise(uint32_t d88Disk) {
   if (matches(0xAB, "DIFC HEADER")) return openDim();
   ImageRefusal d88 = openD88(d88Disk);
   if (container_ == Container::kD88) return d88;
+  // A compressed file is refused rather than taken as a raw disk.
+  if (isCompressed()) return ImageRefusal::kCompressed;
+  ImageRefusal slh = ImageRefusal::kNone;
+  if (trySlh(&slh)) return slh;
   if (tryThd()) return ImageRefusal::kNone;
   container_ = Container::kRaw;
   base_ = 0;
@@ -610,6 +662,59 @@ bool DiskImage::tryThd() {
   geometry_ = DiskGeometry{256, 33, 8};
   base_ = kThdHeader;
   size_ = fileSize_ - kThdHeader;
+  return true;
+}
+
+bool DiskImage::isCompressed() {
+  uint8_t head[8] = {};
+  if (!readFile(0, head, static_cast<size_t>(std::min<uint64_t>(fileSize_, sizeof head)))) return false;
+  for (const CompressedMark& m : kCompressedMarks) {
+    if (uint64_t{m.at} + m.length > fileSize_) continue;
+    bool same = true;
+    for (uint8_t i = 0; i < m.length && same; ++i) same = m.bytes[i] == '?' || head[m.at + i] == m.bytes[i];
+    if (same) {
+      container_ = m.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+// False when the file is no SLH image; otherwise `why` says whether its
+// header adds up and fits the file.
+bool DiskImage::trySlh(ImageRefusal* why) {
+  uint8_t h[28];
+  if (fileSize_ < kSlhHeader || !readFile(0, h, sizeof h)) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (h[i] < 0x20 || h[i] > 0x7E) return false;
+  }
+  ByteReader::Cursor c = ByteReader(h, sizeof h).cursor(4);
+  const uint32_t sizeLow = c.u32(), sizeHigh = c.u32();
+  const uint64_t size = uint64_t{sizeHigh} << 32 | sizeLow;
+  const uint32_t bps = c.u32(), cylinders = c.u32(), heads = c.u32(), spt = c.u32();
+  if (!c.ok() || (bps != 256 && bps != 512 && bps != 1024)) return false;
+  container_ = Container::kSlh;
+  // Each factor is checked before it multiplies, so that no product wraps.
+  uint64_t product = bps;
+  for (uint32_t factor : {cylinders, heads, spt}) {
+    if (factor == 0 || product > UINT64_MAX / factor) {
+      *why = ImageRefusal::kSizesDoNotAddUp;
+      return true;
+    }
+    product *= factor;
+  }
+  if (product != size || heads > 255 || spt > 255) {
+    *why = ImageRefusal::kSizesDoNotAddUp;
+    return true;
+  }
+  if (size > fileSize_ - kSlhHeader) {
+    *why = ImageRefusal::kHeaderPastEnd;
+    return true;
+  }
+  geometry_ = DiskGeometry{bps, spt, heads};
+  base_ = kSlhHeader;
+  size_ = size;
+  *why = ImageRefusal::kNone;
   return true;
 }
 

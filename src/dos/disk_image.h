@@ -29,6 +29,15 @@ enum class Container : uint8_t {
   kNhd,
   kHdd,   // the hard-disk image whose header begins "VHD"
   kThd,
+  kSlh,   // the hard-disk image of a 512-byte header stating the disk's size and geometry
+  // Compressed files, told by their marks and never read.
+  kGzip,
+  kBzip2,
+  kXz,
+  kZip,
+  k7z,
+  kLzh,
+  kRar,
 };
 
 // Why an image cannot be used as a drive; kNone when it can. One table of
@@ -48,6 +57,7 @@ enum class ImageRefusal : uint8_t {
   kNotFatVolume,      // the volume asked for holds no FAT12/FAT16 volume
   kNoVolume,          // no FAT12/FAT16 volume anywhere in the image
   kFat32,             // a FAT32 volume where a FAT12/16 one was looked for
+  kCompressed,        // a compressed file (the container says which kind), not a disk
 };
 
 const char* containerName(Container container);
@@ -104,6 +114,8 @@ class DiskImage {
   ImageRefusal openNhd();
   ImageRefusal openHdd();
   bool tryThd();
+  bool isCompressed();
+  bool trySlh(ImageRefusal* why);
 
   // A sector map: one slot per sector by (track * sectors a track + R - 1),
   // track being C * heads + H, filled as the container lists its sectors.

@@ -39,6 +39,12 @@ int listVolumes(int count, char** paths) {
   for (int i = 0; i < count; ++i) {
     dos::ImageSummary summary;
     dos::ImageRefusal why = dos::describeImage(paths[i], &summary);
+    if (why == dos::ImageRefusal::kCompressed) {
+      // The kind of compression is the container's name.
+      printErr("telvo: %s: %s: %s\n", paths[i], dos::containerName(summary.container), dos::refusalText(why));
+      code = kDriveError;
+      continue;
+    }
     if (why != dos::ImageRefusal::kNone) {
       printErr("telvo: %s: %s\n", paths[i], dos::refusalText(why));
       code = kDriveError;

@@ -62,6 +62,8 @@ text::Msg imageCause(dos::ImageRefusal why) {
       return text::Msg::ImageNoSuchVolume;
     case dos::ImageRefusal::kNotFatVolume:
       return text::Msg::ImageNotFatVolume;
+    case dos::ImageRefusal::kCompressed:
+      return text::Msg::ImageCompressed;
     default:
       return text::Msg::DriveDamagedHeader;
   }

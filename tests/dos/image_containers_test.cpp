@@ -1,5 +1,5 @@
-// The containers beyond the volume table of image_drive_test: headers and
-// sector maps that lie end in a refusal with its cause or in a drive a walk
+// The containers beyond the volume table of image_drive_test: each told by
+// its content, not its name; headers and sector maps that lie end in a refusal with its cause or in a drive a walk
 // ends on; the disks of a D88 set and the partitions of a hard disk as
 // volumes by number and all at once; and opening a large hard-disk image
 // reads only what a listing needs.
@@ -79,6 +79,16 @@ const std::map<std::string, ImageRefusal> kHostileOutcomes = {
     {"nhd_unknown_revision", ImageRefusal::kUnknownRevision},
     {"hdd_total_beyond_geometry", ImageRefusal::kSizesDoNotAddUp},
     {"hdd_sector_size_three", ImageRefusal::kSizesDoNotAddUp},
+    {"slh_size_lies", ImageRefusal::kSizesDoNotAddUp},
+    {"slh_geometry_overflows", ImageRefusal::kSizesDoNotAddUp},
+    {"slh_size_past_end", ImageRefusal::kHeaderPastEnd},
+    {"compressed_gzip", ImageRefusal::kCompressed},
+    {"compressed_bzip2", ImageRefusal::kCompressed},
+    {"compressed_xz", ImageRefusal::kCompressed},
+    {"compressed_zip", ImageRefusal::kCompressed},
+    {"compressed_7z", ImageRefusal::kCompressed},
+    {"compressed_lzh", ImageRefusal::kCompressed},
+    {"compressed_rar", ImageRefusal::kCompressed},
     {"d88_set_of_empty_disks", ImageRefusal::kNone},
 };
 
@@ -102,9 +112,42 @@ TEST(ImageContainers, LyingHeadersAreRefusedWithTheirCauseOrWalkedToTheEnd) {
   }
 }
 
+// Under a name that suggests another container, each file is told by its
+// bytes alone.
+TEST(ImageContainers, EachContainerIsToldByItsContentNotItsName) {
+  using dos::Container;
+  const std::map<std::string, Container> kinds = {
+      {"fat12_bpb", Container::kRaw},         {"mbr", Container::kRaw},
+      {"pc98_hd", Container::kRaw},           {"fdi_2hd", Container::kFdi},
+      {"hdi_small", Container::kFdi},         {"d88_small", Container::kD88},
+      {"nfd_r0_small", Container::kNfdR0},    {"nfd_r1_small", Container::kNfdR1},
+      {"fdd_small", Container::kFdd},         {"dim_2hd_eight_tracks", Container::kDim},
+      {"nhd_pc98", Container::kNhd},          {"hdd_pc98", Container::kHdd},
+      {"thd_pc98", Container::kThd},          {"slh_pc98", Container::kSlh},
+      {"nfd_unknown_revision", Container::kNfd}, {"compressed_gzip", Container::kGzip},
+      {"compressed_bzip2", Container::kBzip2}, {"compressed_xz", Container::kXz},
+      {"compressed_zip", Container::kZip},    {"compressed_7z", Container::k7z},
+      {"compressed_lzh", Container::kLzh},    {"compressed_rar", Container::kRar},
+  };
+  TempTree tree;
+  std::vector<fixtures::NamedBytes> files = fixtures::diskImages();
+  for (fixtures::NamedBytes& c : fixtures::hostileContainers()) files.push_back(std::move(c));
+  size_t told = 0;
+  for (const fixtures::NamedBytes& f : files) {
+    if (kinds.count(f.name) == 0) continue;
+    SCOPED_TRACE(f.name);
+    std::ofstream(tree.path("image.d88"), std::ios::binary | std::ios::trunc) << f.bytes;
+    dos::DiskImage image;
+    image.open(tree.path("image.d88").c_str());
+    EXPECT_EQ(image.container(), kinds.at(f.name));
+    ++told;
+  }
+  EXPECT_EQ(told, kinds.size());
+}
+
 TEST(ImageContainers, EveryRefusalHasItsOwnText) {
   std::vector<std::string> texts;
-  for (int r = 0; r <= static_cast<int>(ImageRefusal::kFat32); ++r) {
+  for (int r = 0; r <= static_cast<int>(ImageRefusal::kCompressed); ++r) {
     texts.push_back(dos::refusalText(static_cast<ImageRefusal>(r)));
   }
   std::sort(texts.begin(), texts.end());

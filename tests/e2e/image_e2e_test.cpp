@@ -101,6 +101,7 @@ TEST(ImageE2E, EveryContainerListsTheSameVolume) {
       {"nhd", nhdImage(pc98Disk({{1, v}}), 8, 17, 512), ""},
       {"hdd", hddImage(pc98Disk({{1, v}}, 4, 17, 512), 4, 17, 512), ""},
       {"thd", thdImage(pc98Disk({{1, v}}, 8, 33, 256)), ""},
+      {"slh", slhImage(pc98Disk({{1, v}}), 8, 17, 512), ""},
   };
   std::string first;
   for (const Case& c : cases) {
@@ -143,6 +144,8 @@ TEST(ImageE2E, RefusedImagesSayWhy) {
       {d88Set({d88Image(v, 1024, 8, 2), d88Image(v, 1024, 8, 2)}), ":3",
        "D88: " + sjis("指定したディスクはこのファイルにありません")},
       {std::string(5000, 'x'), "", sjis("FAT12 か FAT16 のボリュームが見つかりません")},
+      {std::string("\x1F\x8B\x08\x00", 4) + std::string(5000, 'x'), "",
+       "gzip: " + sjis("圧縮されたファイルです（展開したディスクイメージを指定してください）")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
@@ -157,6 +160,13 @@ TEST(ImageE2E, RefusedImagesSayWhy) {
     const std::string line = "telvo: TELVO_DRIVE_A: " + t.path("disk.img") + c.suffix + ": " + c.cause + "\n";
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
   }
+  // --volumes names the kind of compression too (the last case's file).
+  TelvoCall call;
+  call.args = {"--volumes", "disk.img"};
+  call.cwd = t.root();
+  TelvoRun r = runTelvo(call);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "telvo: disk.img: gzip: a compressed file, whose disk image TELVO reads once it is unpacked\n");
 }
 
 TEST(ImageE2E, VolumesListsTheDisksAndPartitions) {
