@@ -79,6 +79,9 @@ const std::map<std::string, ImageRefusal> kHostileOutcomes = {
     {"nhd_unknown_revision", ImageRefusal::kUnknownRevision},
     {"hdd_total_beyond_geometry", ImageRefusal::kSizesDoNotAddUp},
     {"hdd_sector_size_three", ImageRefusal::kSizesDoNotAddUp},
+    {"hdd_cut_in_header", ImageRefusal::kHeaderPastEnd},
+    {"hdd_cylinders_past_end", ImageRefusal::kNone},
+    {"thd_cylinders_past_end", ImageRefusal::kNoVolume},
     {"slh_size_lies", ImageRefusal::kSizesDoNotAddUp},
     {"slh_geometry_overflows", ImageRefusal::kSizesDoNotAddUp},
     {"slh_size_past_end", ImageRefusal::kHeaderPastEnd},
@@ -237,34 +240,54 @@ TEST(ImageContainers, VolumesByNameInTheEnvironment) {
 }
 
 // A PC-98 hard disk of 2 GB, a hole but for its table and a small volume at
-// its start: opening it and listing the volume reads a few kilobytes.
+// its start, in NHD and in SLH (whose file must hold all the size its header
+// states): opening it and listing the volume reads a few kilobytes.
 TEST(ImageContainers, ALargeSparseHardDiskIsNotReadWhole) {
   TempTree tree;
   std::vector<fixtures::ImageEntry> root;
   for (int i = 0; i < 20; ++i) root.push_back(fixtures::imageFile("F" + std::to_string(i) + ".TXT", "data"));
-  const std::string disk = fixtures::nhdImage(
-      fixtures::pc98Disk({{1, fixtures::fatVolume(fixtures::fatFormat(1024, 4, 128, 40000, 0xF8), root)}}), 8, 17,
-      512);
-  const std::string path = tree.path("big.nhd");
-  tree.file("big.nhd", disk);
+  const std::string disk =
+      fixtures::pc98Disk({{1, fixtures::fatVolume(fixtures::fatFormat(1024, 4, 128, 40000, 0xF8), root)}});
   const off_t kSize = off_t{2} << 30;
-  ASSERT_EQ(truncate(path.c_str(), kSize), 0);
-  // Its header states the whole 2 GB.
-  {
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    uint32_t cylinders = static_cast<uint32_t>((kSize - 512) / (8 * 17 * 512));
-    ASSERT_EQ(pwrite(fd, &cylinders, 4, 0x114), 4);
-    close(fd);
+  const uint32_t cylinders = static_cast<uint32_t>((kSize - 512) / (8 * 17 * 512));
+  const uint64_t stated = uint64_t{cylinders} * 8 * 17 * 512;
+  struct Case {
+    const char* file;
+    std::string image;
+    dos::Container container;
+    // Where the header's cylinders go, and for SLH its size in bytes.
+    off_t cylindersAt, sizeAt;
+  };
+  const Case cases[] = {{"big.nhd", fixtures::nhdImage(disk, 8, 17, 512), dos::Container::kNhd, 0x114, -1},
+                        {"big.slh", fixtures::slhImage(disk, 8, 17, 512), dos::Container::kSlh, 16, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = tree.path(c.file);
+    tree.file(c.file, c.image);
+    ASSERT_EQ(truncate(path.c_str(), kSize), 0);
+    // Its header states the whole 2 GB.
+    {
+      int fd = open(path.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, &cylinders, 4, c.cylindersAt), 4);
+      if (c.sizeAt >= 0) {
+        ASSERT_EQ(pwrite(fd, &stated, 8, c.sizeAt), 8);
+      }
+      close(fd);
+    }
+    const uint64_t before = dos::DiskImage::totalBytesRead();
+    dos::unmountAllDrives();
+    dos::mountDrive(0, dos::makeImageDrive(path.c_str()));
+    EXPECT_EQ(names("A:\\*.*").size(), 20u);
+    const uint64_t read = dos::DiskImage::totalBytesRead() - before;
+    // The header, the partition table, the boot sector, one FAT and the root.
+    EXPECT_LT(read, 256u * 1024) << read;
+    dos::unmountAllDrives();
+    dos::ImageSummary summary;
+    EXPECT_EQ(dos::describeImage(path.c_str(), &summary), ImageRefusal::kNone);
+    EXPECT_EQ(summary.container, c.container);
+    ASSERT_EQ(unlink(path.c_str()), 0);
   }
-  const uint64_t before = dos::DiskImage::totalBytesRead();
-  dos::unmountAllDrives();
-  dos::mountDrive(0, dos::makeImageDrive(path.c_str()));
-  EXPECT_EQ(names("A:\\*.*").size(), 20u);
-  const uint64_t read = dos::DiskImage::totalBytesRead() - before;
-  // The header, the partition table, the boot sector, one FAT and the root.
-  EXPECT_LT(read, 256u * 1024) << read;
-  dos::unmountAllDrives();
 }
 
 }  // namespace
