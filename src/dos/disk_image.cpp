@@ -37,8 +37,8 @@
 //
 // HDD: the description found gives the fields up to 0x94 and reserved bytes
 // to 0xDC, but neither where the data begins nor what the word at 0x8C
-// holds; the data is read from 0x120, the end of the header as written by
-// the program that makes these images, and the word at 0x8C is not used.
+// holds (perhaps the header's size); the reading kept takes the data from
+// 0x120 and leaves that word unused.
 // THD: no description of its header was found beyond the cylinder count;
 // the reading above is kept.
 // SLH: no description gives the mark's value, so the container is told by
