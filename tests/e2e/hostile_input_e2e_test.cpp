@@ -202,10 +202,12 @@ TEST_P(HostileImageE2E, ListsOrRefusesTheDrive) {
   call.cwd = t.root();
   call.input = "y";
   TelvoRun r = runTelvo(call);
-  // A volume that does not add up leaves a bad drive (3), one whose root
-  // holds nothing readable has no files (5); any other lists.
+  // A volume that does not add up leaves a bad drive (3), with the line of
+  // its cause; one whose root holds nothing readable has no files (5); any
+  // other lists.
   if (r.exitCode == 3) {
     EXPECT_NE(r.err.find(sjis("ドライブの指定が違います.")), std::string::npos);
+    EXPECT_NE(r.err.find("\ntelvo: TELVO_DRIVE_A: " + image + ": "), std::string::npos) << r.err;
   } else if (r.exitCode == 5) {
     EXPECT_EQ(r.err.rfind(sjis("ファイルがありません."), 0), 0u) << r.err;
   } else {
