@@ -34,6 +34,7 @@
 #include "dos/dos_path.h"
 #include "dos/fat_volume.h"
 #include "dos/listing_cache.h"
+#include "dos/order_word.h"
 #include "dos/partition_table.h"
 #include "dos/short_names.h"
 
@@ -91,6 +92,16 @@ SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster)
   *cluster = fields.u16();
   e->size = fields.u32();
   return SlotKind::kEntry;
+}
+
+// A name (at most 12 bytes, as strcmp sees it) and its index as one number:
+// its first eight bytes big-endian, its next four, then the index, so that
+// comparing keys is comparing the names byte by byte, equal names in order.
+unsigned __int128 sortKeyOf(const char* name, uint32_t index) {
+  uint8_t padded[16] = {};
+  std::memcpy(padded, name, strnlen(name, 12));
+  const uint64_t low = orderWord(padded + 8) & 0xFFFFFFFF00000000u;
+  return static_cast<unsigned __int128>(orderWord(padded)) << 64 | low | index;
 }
 
 bool hasSeparator(const char* name) {
@@ -407,25 +418,24 @@ class ImageDrive final : public Drive {
     // The order of the slots on the disk is the search order; a lookup by
     // name bisects an index sorted by name, so that entering each of many
     // subdirectories of one directory does not cost the square of them.
+    // Sorted as keys of name and index: no string compared.
     byName_.clear();
     for (uint32_t i = 0; i < entries_.size(); ++i) {
-      if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(i);
+      if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(sortKeyOf(entries_[i].name, i));
     }
-    std::sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
-      int c = std::strcmp(entries_[a].name, entries_[b].name);
-      return c < 0 || (c == 0 && a < b);
-    });
+    std::sort(byName_.begin(), byName_.end());
     int slot = cache_.add(dosDir.c_str(), entries_.size(), byName_.size() * sizeof(uint32_t), -1);
     if (slot < 0) return -1;
     dirClusters_[slot] = cluster;
     byNameCounts_[slot] = static_cast<int>(byName_.size());
     std::copy(entries_.begin(), entries_.end(), cache_.entries(slot));
     std::copy(clusters_.begin(), clusters_.end(), clustersOf(slot));
-    std::copy(byName_.begin(), byName_.end(), byNameOf(slot));
+    uint32_t* byName = byNameOf(slot);
+    for (size_t k = 0; k < byName_.size(); ++k) byName[k] = static_cast<uint32_t>(byName_[k]);
     if (entries_.size() > kScratchKeep) {
       std::vector<DirEntry>().swap(entries_);
       std::vector<uint32_t>().swap(clusters_);
-      std::vector<uint32_t>().swap(byName_);
+      std::vector<unsigned __int128>().swap(byName_);
     }
     return slot;
   }
@@ -508,7 +518,7 @@ class ImageDrive final : public Drive {
   std::vector<uint8_t> buffer_;  // one sector of the root or one cluster
   ClusterOwners owners_;
   NameSet scanNames_;  // subdirectory names of the current scan
-  std::vector<uint32_t> byName_;    // the entries of the directory being read by name
+  std::vector<unsigned __int128> byName_;  // the sort keys of the directory being read
   uint32_t dirClusters_[ListingCache::kSlots] = {};  // each cached listing's first cluster, 0 the root
   int byNameCounts_[ListingCache::kSlots] = {};
   uint64_t directoryReads_ = 0;
