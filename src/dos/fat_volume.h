@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -52,15 +53,26 @@ class FatVolume {
   VolumeError mount(const DiskImage* disk, uint64_t start, bool standardFloppies);
 
   const FatLayout& layout() const { return layout_; }
-  uint32_t clusterBytes() const { return layout_.bytesPerSector * layout_.sectorsPerCluster; }
+  // A power of two: sector size and sectors a cluster are.
+  uint32_t clusterBytes() const { return clusterBytes_; }
   bool isCluster(uint32_t c) const { return c >= 2 && c - 2 < layout_.clusters; }
-  uint64_t clusterOffset(uint32_t c) const {
-    return (static_cast<uint64_t>(layout_.dataSector) + static_cast<uint64_t>(c - 2) * layout_.sectorsPerCluster) *
-           layout_.bytesPerSector;
-  }
+  uint64_t clusterOffset(uint32_t c) const { return dataOffset_ + (static_cast<uint64_t>(c - 2) << clusterShift_); }
   // The cluster after `c`; 0 at the end of the chain and wherever the FAT
   // points at no cluster of the volume.
-  uint32_t next(uint32_t c) const;
+  uint32_t next(uint32_t c) const {
+    if (!isCluster(c)) return 0;
+    ++links_;
+    // A FAT16 entry is the word at 2c (the FAT holds one for every
+    // cluster); a FAT12 entry is the low or high 12 bits of the word at 1.5c.
+    uint32_t value;
+    if (layout_.fat16) {
+      value = static_cast<uint32_t>(fat_[2 * static_cast<size_t>(c)]) | static_cast<uint32_t>(fat_[2 * static_cast<size_t>(c) + 1]) << 8;
+    } else {
+      value = next12(c);
+    }
+    // End marks, bad clusters, free and reserved values alike end the chain.
+    return isCluster(value) ? value : 0;
+  }
   // How many clusters of the chain from `first`, at most `limit`, belong to
   // `owner` (not 0): the free ones on the way become its own. The chain ends
   // where it ends or leaves the volume, where it comes back to a cluster it
@@ -79,12 +91,20 @@ class FatVolume {
   uint64_t bytesRead() const { return bytes_; }
 
  private:
+  uint32_t next12(uint32_t c) const;
+
   const DiskImage* disk_ = nullptr;
   uint64_t start_ = 0;
   FatLayout layout_;
+  uint32_t clusterBytes_ = 0;
+  uint32_t clusterShift_ = 0;
+  uint64_t dataOffset_ = 0;        // cluster 2's first byte
+  uint64_t volumeBytes_ = 0;
   std::vector<uint8_t> fat_;       // the first FAT, as far as the clusters reach
   std::vector<uint32_t> owner_;    // by cluster: who claimed it, 0 none yet
-  std::vector<uint32_t> place_;    // by cluster: its place in its owner's chain
+  // By cluster: its place in its owner's chain. A chain passes fewer than
+  // 65,536 clusters before it meets one it passed, so 16 bits hold it.
+  std::vector<uint16_t> place_;
   mutable uint64_t links_ = 0;
   mutable uint64_t bytes_ = 0;
 };

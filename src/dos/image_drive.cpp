@@ -23,6 +23,7 @@
 #include "dos/image_drive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -281,8 +282,8 @@ class ImageDrive final : public Drive {
     const DirEntry& e = cache_.entries(slot)[index];
     if (e.attribute & (kAttrDirectory | kAttrVolume)) return false;
     uint32_t first = clustersOf(slot)[index];
-    uint64_t clusterBytes = volume_.clusterBytes();
-    uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) / clusterBytes;
+    const uint64_t clusterBytes = volume_.clusterBytes();
+    const uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) >> std::countr_zero(clusterBytes);
     uint32_t owner = ownerOf(dirClusters_[slot], index);
     uint64_t held = volume_.claimChain(first, owner, static_cast<uint32_t>(needed)) * clusterBytes;
     *file = FileState{};
@@ -296,19 +297,45 @@ class ImageDrive final : public Drive {
 
   long readFile(FileState* file, void* buffer, size_t count) override {
     auto* p = static_cast<char*>(buffer);
-    uint32_t clusterBytes = volume_.clusterBytes();
+    const uint32_t clusterBytes = volume_.clusterBytes();
     size_t total = 0;
     while (total < count && file->position < file->size) {
-      uint32_t within = file->position % clusterBytes;
-      size_t n = std::min<size_t>({count - total, clusterBytes - within, file->size - file->position});
-      if (!volume_.isCluster(file->cluster) ||
-          !volume_.read(volume_.clusterOffset(file->cluster) + within, p + total, n)) {
-        return total > 0 ? static_cast<long>(total) : -1;
+      if (!volume_.isCluster(file->cluster)) return total > 0 ? static_cast<long>(total) : -1;
+      const uint32_t within = file->position & (clusterBytes - 1);
+      const size_t want = std::min<size_t>(count - total, file->size - file->position);
+      // Clusters that lie one after another on the disk are read in one
+      // piece; each link is followed once, as reading them one by one would.
+      size_t n = std::min<size_t>(want, clusterBytes - within);
+      uint32_t last = file->cluster;
+      uint32_t after = 0;  // the cluster after `last`, once looked up
+      bool afterKnown = false;
+      while (n < want) {
+        after = volume_.next(last);
+        afterKnown = true;
+        if (after != last + 1) break;
+        last = after;
+        afterKnown = false;
+        n += std::min<size_t>(want - n, clusterBytes);
+      }
+      if (!volume_.read(volume_.clusterOffset(file->cluster) + within, p + total, n)) {
+        // An image cut short: as much of the run as can be read, cluster by
+        // cluster; the file stays at the first that fails.
+        const size_t got = readPieces(file->cluster, within, p + total, n);
+        if (got < n) {
+          const uint32_t passed = static_cast<uint32_t>((within + got) / clusterBytes);
+          file->position += static_cast<uint32_t>(got);
+          file->cluster += passed;
+          file->clusterIndex += passed;
+          total += got;
+          return total > 0 ? static_cast<long>(total) : -1;
+        }
       }
       total += n;
       file->position += static_cast<uint32_t>(n);
-      if (within + n == clusterBytes && file->position < file->size) {
-        file->cluster = volume_.next(file->cluster);
+      file->clusterIndex += last - file->cluster;
+      file->cluster = last;
+      if (((within + n) & (clusterBytes - 1)) == 0 && file->position < file->size) {
+        file->cluster = afterKnown ? after : volume_.next(last);
         ++file->clusterIndex;
       }
     }
@@ -371,6 +398,19 @@ class ImageDrive final : public Drive {
   }
 
  private:
+  // Bytes of the consecutive clusters from `first`, `within` into it, read
+  // one cluster at a time up to the first that cannot be read: how many.
+  size_t readPieces(uint32_t first, uint32_t within, char* p, size_t n) const {
+    const uint32_t clusterBytes = volume_.clusterBytes();
+    size_t done = 0;
+    for (uint32_t c = first; done < n; ++c, within = 0) {
+      const size_t piece = std::min<size_t>(n - done, clusterBytes - within);
+      if (!volume_.read(volume_.clusterOffset(c) + within, p + done, piece)) break;
+      done += piece;
+    }
+    return done;
+  }
+
   uint32_t* clustersOf(int slot) const { return cache_.extras<uint32_t>(slot); }
   // The listing's entries by name, kept in its pool.
   uint32_t* byNameOf(int slot) const { return reinterpret_cast<uint32_t*>(cache_.pool(slot)); }
