@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "dos/byte_reader.h"
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
 #include "dos/fat_volume.h"
 #include "dos/listing_cache.h"
-#include "dos/order_word.h"
 #include "dos/partition_table.h"
 #include "dos/short_names.h"
 
@@ -56,6 +56,18 @@ size_t trimmedLength(const uint8_t* p, size_t n) {
   return n;
 }
 
+// The bytes of a field of eight (first byte lowest; a shorter field filled
+// up with blanks) before its trailing blanks: up to its last byte that is no
+// blank.
+size_t wordLengthBeforeBlanks(uint64_t word) {
+  const uint64_t kept = word ^ everyByte(' ');
+  return kept == 0 ? 0 : 8 - static_cast<size_t>(std::countl_zero(kept)) / 8;
+}
+
+constexpr uint64_t firstBytesOf(uint64_t word, size_t count) {
+  return count >= 8 ? word : word & ((uint64_t{1} << (8 * count)) - 1);
+}
+
 // One 32-byte directory slot as DOS shows it. Volume labels count only in
 // the root; a label longer than 8 characters gets a dot after the eighth.
 SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster) {
@@ -74,14 +86,21 @@ SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster)
       e->name[n++] = static_cast<char>(s[i]);
     }
   } else {
-    size_t base = trimmedLength(s, 8), ext = trimmedLength(s + 8, 3);
-    std::memcpy(e->name, s, base);
-    n = base;
-    if (ext > 0) {
-      e->name[n++] = '.';
-      std::memcpy(e->name + n, s + 8, ext);
-      n += ext;
+    // Base and extension as words, their trailing blanks cut: every slot of
+    // every directory listed passes here.
+    const uint64_t base = loadWord(s), ext = loadWord<3>(s + 8) | (everyByte(' ') << 24);
+    const size_t baseLength = wordLengthBeforeBlanks(base), extLength = wordLengthBeforeBlanks(ext);
+    uint64_t lo = firstBytesOf(base, baseLength), hi = 0;
+    n = baseLength;
+    if (extLength > 0) {
+      // "." and the extension after the base: in the first word, the second or both.
+      const uint64_t tail = static_cast<uint64_t>('.') | firstBytesOf(ext, extLength) << 8;
+      if (n < 8) lo |= tail << (8 * n);
+      if (n > 4) hi = tail >> (8 * (8 - n));
+      n += 1 + extLength;
     }
+    storeWord(e->name, lo);
+    storeWord<4>(e->name + 8, hi);
   }
   if (n == 0 || e->name[0] == 0) return SlotKind::kSkip;  // nothing a path could name
   // 0x05 stands for a first byte 0xE5, a Shift-JIS lead byte.
@@ -99,10 +118,12 @@ SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster)
 // its first eight bytes big-endian, its next four, then the index, so that
 // comparing keys is comparing the names byte by byte, equal names in order.
 unsigned __int128 sortKeyOf(const char* name, uint32_t index) {
-  uint8_t padded[16] = {};
-  std::memcpy(padded, name, strnlen(name, 12));
-  const uint64_t low = orderWord(padded + 8) & 0xFFFFFFFF00000000u;
-  return static_cast<unsigned __int128>(orderWord(padded)) << 64 | low | index;
+  const uint64_t lo = loadWord(name);
+  const uint64_t loMarks = zeroBytes(lo);
+  const uint64_t hi = loMarks == 0 ? loadWord<4>(name + 8) : 0;
+  const uint64_t first = __builtin_bswap64(lo & bytesBefore(loMarks));
+  const uint64_t next = __builtin_bswap64(hi & bytesBefore(zeroBytes(hi)));
+  return static_cast<unsigned __int128>(first) << 64 | next | index;
 }
 
 bool hasSeparator(const char* name) {
