@@ -48,6 +48,9 @@ constexpr uint32_t kMaxDirSlots = 65536;
 constexpr size_t kSlotBytes = 32;
 // Scratch space of a directory this large is given back after it is stored.
 constexpr size_t kScratchKeep = 4096;
+// A listing of at most this many entries is looked up in without an index
+// by name.
+constexpr size_t kUnindexedEntries = 128;
 
 enum class SlotKind { kEnd, kSkip, kEntry };
 
@@ -438,8 +441,10 @@ class ImageDrive final : public Drive {
 
   void fill(int slot, Listing* out) const {
     cache_.fill(slot, out);
-    out->byName = byNameOf(slot);
-    out->byNameCount = byNameCounts_[slot];
+    // A small listing has no index: a lookup reads it through, which finds
+    // the same entry (the first of equal names in search order).
+    out->byName = byNameCounts_[slot] < 0 ? nullptr : byNameOf(slot);
+    out->byNameCount = byNameCounts_[slot] < 0 ? 0 : byNameCounts_[slot];
   }
 
   // Entry `index` of the directory at `dirCluster` (0: the root) as the
@@ -479,16 +484,22 @@ class ImageDrive final : public Drive {
     // The order of the slots on the disk is the search order; a lookup by
     // name bisects an index sorted by name, so that entering each of many
     // subdirectories of one directory does not cost the square of them.
-    // Sorted as keys of name and index: no string compared.
+    // Sorted as keys of name and index: no string compared. A directory of
+    // a few entries is read through instead: most are never looked up in
+    // (a walk only lists the directories at its ends), and a lookup in one
+    // compares at most kUnindexedEntries names.
     byName_.clear();
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(sortKeyOf(entries_[i].name, i));
+    const bool indexed = entries_.size() > kUnindexedEntries;
+    if (indexed) {
+      for (uint32_t i = 0; i < entries_.size(); ++i) {
+        if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(sortKeyOf(entries_[i].name, i));
+      }
+      std::sort(byName_.begin(), byName_.end());
     }
-    std::sort(byName_.begin(), byName_.end());
     int slot = cache_.add(dosDir.c_str(), entries_.size(), byName_.size() * sizeof(uint32_t), -1);
     if (slot < 0) return -1;
     dirClusters_[slot] = cluster;
-    byNameCounts_[slot] = static_cast<int>(byName_.size());
+    byNameCounts_[slot] = indexed ? static_cast<int>(byName_.size()) : -1;
     std::copy(entries_.begin(), entries_.end(), cache_.entries(slot));
     std::copy(clusters_.begin(), clusters_.end(), clustersOf(slot));
     uint32_t* byName = byNameOf(slot);
