@@ -148,15 +148,24 @@ uint32_t FatVolume::claimChain(uint32_t first, uint32_t owner, uint32_t limit) {
   // the chain loops there. The places tell that without a set of the
   // clusters seen, so a chain walked again costs its length, not the
   // volume's.
+  // The arrays and the count in locals: the stores to them would otherwise
+  // make every step load the arrays' places again.
+  uint32_t* const owners = owner_.data();
+  uint16_t* const places = place_.data();
+  uint64_t links = 0;
   for (uint32_t c = first; n < limit && isCluster(c);) {
-    if (owner_[c] == 0) {
-      owner_[c] = owner;
-      place_[c] = static_cast<uint16_t>(n);
-    } else if (owner_[c] != owner || place_[c] != n) {
+    if (owners[c] == 0) {
+      owners[c] = owner;
+      places[c] = static_cast<uint16_t>(n);
+    } else if (owners[c] != owner || places[c] != n) {
       break;
     }
-    if (++n < limit) c = next(c);
+    if (++n < limit) {
+      ++links;
+      c = link(c);
+    }
   }
+  links_ += links;
   return n;
 }
 

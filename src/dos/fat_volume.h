@@ -62,16 +62,7 @@ class FatVolume {
   uint32_t next(uint32_t c) const {
     if (!isCluster(c)) return 0;
     ++links_;
-    // A FAT16 entry is the word at 2c (the FAT holds one for every
-    // cluster); a FAT12 entry is the low or high 12 bits of the word at 1.5c.
-    uint32_t value;
-    if (layout_.fat16) {
-      value = static_cast<uint32_t>(fat_[2 * static_cast<size_t>(c)]) | static_cast<uint32_t>(fat_[2 * static_cast<size_t>(c) + 1]) << 8;
-    } else {
-      value = next12(c);
-    }
-    // End marks, bad clusters, free and reserved values alike end the chain.
-    return isCluster(value) ? value : 0;
+    return link(c);
   }
   // How many clusters of the chain from `first`, at most `limit`, belong to
   // `owner` (not 0): the free ones on the way become its own. The chain ends
@@ -91,6 +82,20 @@ class FatVolume {
   uint64_t bytesRead() const { return bytes_; }
 
  private:
+  // The link of the cluster `c` (one of the volume's), not counted.
+  uint32_t link(uint32_t c) const {
+    // A FAT16 entry is the word at 2c (the FAT holds one for every
+    // cluster); a FAT12 entry is the low or high 12 bits of the word at 1.5c.
+    uint32_t value;
+    if (layout_.fat16) {
+      const uint8_t* entry = fat_.data() + 2 * static_cast<size_t>(c);
+      value = static_cast<uint32_t>(entry[0]) | static_cast<uint32_t>(entry[1]) << 8;
+    } else {
+      value = next12(c);
+    }
+    // End marks, bad clusters, free and reserved values alike end the chain.
+    return isCluster(value) ? value : 0;
+  }
   uint32_t next12(uint32_t c) const;
 
   const DiskImage* disk_ = nullptr;
