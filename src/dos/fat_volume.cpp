@@ -169,14 +169,6 @@ uint32_t FatVolume::claimChain(uint32_t first, uint32_t owner, uint32_t limit) {
   return n;
 }
 
-bool FatVolume::read(uint64_t offset, void* buffer, size_t count) const {
-  if (offset > volumeBytes_ || count > volumeBytes_ - offset || !disk_->read(start_ + offset, buffer, count)) {
-    return false;
-  }
-  bytes_ += count;
-  return true;
-}
-
 bool FatVolume::readSector(uint32_t sector, void* buffer, size_t bufferSize) const {
   if (sector >= layout_.totalSectors || bufferSize < layout_.bytesPerSector) return false;
   return read(static_cast<uint64_t>(sector) * layout_.bytesPerSector, buffer, layout_.bytesPerSector);

@@ -73,7 +73,13 @@ class FatVolume {
   // counted, and once more.
   uint32_t claimChain(uint32_t first, uint32_t owner, uint32_t limit);
 
-  bool read(uint64_t offset, void* buffer, size_t count) const;
+  bool read(uint64_t offset, void* buffer, size_t count) const {
+    if (offset > volumeBytes_ || count > volumeBytes_ - offset || !disk_->read(start_ + offset, buffer, count)) {
+      return false;
+    }
+    bytes_ += count;
+    return true;
+  }
   bool readSector(uint32_t sector, void* buffer, size_t bufferSize) const;
 
   // The work done so far, for the tests of its bounds: links of the FAT
