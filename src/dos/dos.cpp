@@ -55,7 +55,7 @@ bool scan(const Listing& listing, FindRecord* record) {
     state[25] = static_cast<uint8_t>(e.date >> 8);
     putFindU32(record, 26, e.size);
     // The name up to its NUL (at most 12 bytes), zeros to the end of the
-    // record: two words, as every entry of a walk passes here twice.
+    // record: two words, as every entry a walk lists passes here.
     const uint64_t lo = loadWord(e.name);
     const uint64_t loMarks = zeroBytes(lo);
     const uint64_t hi = loMarks == 0 ? loadWord<4>(e.name + 8) : 0;
