@@ -96,7 +96,7 @@ void BM_SearchVersionLastBlock(benchmark::State& state) {
 
 void BM_LookUpVersion(benchmark::State& state) {
   FileEntry entry = entryOf("C:\\ATOK7A.DIC");
-  HeadBuffer head;
+  HeadBuffer head{};
   (void)judge(&entry, &head, "C:\\ATOK7A.DIC");
   static VersionList versions;
   for (auto _ : state) benchmark::DoNotOptimize(releaseListed(versions, entry));

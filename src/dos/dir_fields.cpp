@@ -180,11 +180,31 @@ void formatAttributes(char* text, uint8_t attribute) {
   text[4] = '\0';
 }
 
+namespace {
+
+// A date or time word and its text, as formatted last: the entries of one
+// directory mostly share their day, and often their minute.
+struct LastText {
+  uint32_t word = 0x10000;  // no word yet
+  char text[9];
+};
+
+void formatOnce(LastText* last, char* text, uint16_t word, void (*format)(char*, uint16_t)) {
+  if (last->word != word) {
+    format(last->text, word);
+    last->word = word;
+  }
+  std::memcpy(text, last->text, sizeof last->text);
+}
+
+}  // namespace
+
 void splitDirFields(const DirTexts& texts, const dos::FindRecord& record) {
+  thread_local LastText lastDate, lastTime;
   uint8_t attribute = record.attribute();
   splitRecordName(texts.name, texts.ext, record, attribute);
   formatSize(texts.sizeText, record.size(), attribute);
-  formatDate(texts.dateText, record.date());
-  formatTime(texts.timeText, record.time());
+  formatOnce(&lastDate, texts.dateText, record.date(), formatDate);
+  formatOnce(&lastTime, texts.timeText, record.time(), formatTime);
   formatAttributes(texts.attrText, attribute);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "dos/dos_path.h"
 #include "dos/drives.h"
 #include "dos/find_state.h"
@@ -16,6 +17,9 @@ namespace dos {
 namespace {
 
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
+// The mask byte of a findFirstDirectory search: no caller of findFirst
+// passes it (they all pass kAttrAll), and no DOS mask means "only these".
+constexpr uint8_t kDirectoriesOnly = 0x80 | kAttrDirectory;
 
 bool maskAdmits(uint8_t mask, uint8_t attribute) {
   // A mask of the volume bit alone asks for the label only.
@@ -32,7 +36,11 @@ bool scan(const Listing& listing, FindRecord* record) {
   bool anyName = std::memcmp(pattern, "???????????", 11) == 0;
   for (uint32_t i = findU32(*record, kFindNext); i < static_cast<uint32_t>(listing.count); ++i) {
     const DirEntry& e = listing.entries[i];
-    if (!maskAdmits(mask, e.attribute)) continue;
+    if (mask == kDirectoriesOnly) {
+      if (!(e.attribute & kAttrDirectory)) continue;
+    } else if (!maskAdmits(mask, e.attribute)) {
+      continue;
+    }
     if (!anyName) {
       char fcb[11];
       toFcbPattern(e.name, fcb);
@@ -46,8 +54,13 @@ bool scan(const Listing& listing, FindRecord* record) {
     state[24] = static_cast<uint8_t>(e.date);
     state[25] = static_cast<uint8_t>(e.date >> 8);
     putFindU32(record, 26, e.size);
-    std::memset(state + 30, 0, 13);
-    std::memcpy(state + 30, e.name, strnlen(e.name, 12));
+    // The name up to its NUL (at most 12 bytes), zeros to the end of the
+    // record: two words, as every entry a walk lists passes here.
+    const uint64_t lo = loadWord(e.name);
+    const uint64_t loMarks = zeroBytes(lo);
+    const uint64_t hi = loMarks == 0 ? loadWord<4>(e.name + 8) : 0;
+    storeWord(state + 30, lo & bytesBefore(loMarks));
+    storeWord<5>(state + 38, hi & bytesBefore(zeroBytes(hi)));
     return true;
   }
   putFindU32(record, kFindNext, static_cast<uint32_t>(listing.count));
@@ -70,6 +83,10 @@ bool findFirst(const char* pattern, uint8_t attrMask, FindRecord* record) {
   record->bytes[kFindMask] = attrMask;
   putFindU32(record, kFindNext, 0);
   return scan(listing, record);
+}
+
+bool findFirstDirectory(const char* pattern, FindRecord* record) {
+  return findFirst(pattern, kDirectoriesOnly, record);
 }
 
 bool findNext(FindRecord* record) {

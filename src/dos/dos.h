@@ -1,6 +1,7 @@
 // The MS-DOS services the rest of the program calls, provided on the host.
 //
 //   findFirst / findNext        directory search (4Eh/4Fh) into a 43-byte find record
+//   findFirstDirectory          the same search for subdirectories alone
 //   currentDrive / currentDirectory / setCurrentDirectory   (19h, 47h, 3Bh)
 //   openRead / openFound / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
 //   openHostFile / fileSize     a host file beside the drives, and the size of an open file
@@ -46,6 +47,10 @@ static_assert(sizeof(FindRecord) == 43);
 // When false, lastHostError (host_error.h) is the host's errno where the
 // directory is there but cannot be read, 0 otherwise.
 bool findFirst(const char* pattern, uint8_t attrMask, FindRecord* record);
+// findFirst with kAttrAll that passes over every entry but the
+// directories, for a walk that looks for its subdirectories: findNext goes
+// on the same way. The directories come in the order findFirst gives them.
+bool findFirstDirectory(const char* pattern, FindRecord* record);
 // Find Next File: the next match of the search held in `record`.
 bool findNext(FindRecord* record);
 

@@ -6,6 +6,7 @@
 #include "dos/fat_volume.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dos/byte_reader.h"
@@ -116,6 +117,10 @@ VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standar
     if (!standardFloppies || start != 0 || !layoutOfFloppy(*disk, &layout_)) return VolumeError::kNoLayout;
   }
   const FatLayout& l = layout_;
+  clusterBytes_ = l.bytesPerSector * l.sectorsPerCluster;
+  clusterShift_ = static_cast<uint32_t>(std::countr_zero(clusterBytes_));
+  dataOffset_ = static_cast<uint64_t>(l.dataSector) * l.bytesPerSector;
+  volumeBytes_ = static_cast<uint64_t>(l.totalSectors) * l.bytesPerSector;
   size_t fatBytes = l.fat16 ? (l.clusters + 2) * 2 : ((l.clusters + 2) * 3 + 1) / 2;
   fat_.assign(fatBytes, 0);
   if (!read(static_cast<uint64_t>(l.reservedSectors) * l.bytesPerSector, fat_.data(), fat_.size())) {
@@ -131,18 +136,10 @@ VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standar
   return VolumeError::kNone;
 }
 
-uint32_t FatVolume::next(uint32_t c) const {
-  if (!isCluster(c)) return 0;
-  ++links_;
-  // A FAT16 entry is the word at 2c; a FAT12 entry is the low or high 12
-  // bits of the word at 1.5c.
-  const size_t at = layout_.fat16 ? static_cast<size_t>(c) * 2 : static_cast<size_t>(c) + c / 2;
+uint32_t FatVolume::next12(uint32_t c) const {
   uint16_t word = 0;
-  if (!ByteReader(fat_.data(), fat_.size()).u16(at, &word)) return 0;
-  uint32_t value = word;
-  if (!layout_.fat16) value = (c & 1) ? value >> 4 : value & 0xFFF;
-  // End marks, bad clusters, free and reserved values alike end the chain.
-  return isCluster(value) ? value : 0;
+  if (!ByteReader(fat_.data(), fat_.size()).u16(static_cast<size_t>(c) + c / 2, &word)) return 0;
+  return (c & 1) ? word >> 4 : word & 0xFFFu;
 }
 
 uint32_t FatVolume::claimChain(uint32_t first, uint32_t owner, uint32_t limit) {
@@ -151,25 +148,25 @@ uint32_t FatVolume::claimChain(uint32_t first, uint32_t owner, uint32_t limit) {
   // the chain loops there. The places tell that without a set of the
   // clusters seen, so a chain walked again costs its length, not the
   // volume's.
+  // The arrays and the count in locals: the stores to them would otherwise
+  // make every step load the arrays' places again.
+  uint32_t* const owners = owner_.data();
+  uint16_t* const places = place_.data();
+  uint64_t links = 0;
   for (uint32_t c = first; n < limit && isCluster(c);) {
-    if (owner_[c] == 0) {
-      owner_[c] = owner;
-      place_[c] = n;
-    } else if (owner_[c] != owner || place_[c] != n) {
+    if (owners[c] == 0) {
+      owners[c] = owner;
+      places[c] = static_cast<uint16_t>(n);
+    } else if (owners[c] != owner || places[c] != n) {
       break;
     }
-    if (++n < limit) c = next(c);
+    if (++n < limit) {
+      ++links;
+      c = link(c);
+    }
   }
+  links_ += links;
   return n;
-}
-
-bool FatVolume::read(uint64_t offset, void* buffer, size_t count) const {
-  uint64_t volumeBytes = static_cast<uint64_t>(layout_.totalSectors) * layout_.bytesPerSector;
-  if (offset > volumeBytes || count > volumeBytes - offset || !disk_->read(start_ + offset, buffer, count)) {
-    return false;
-  }
-  bytes_ += count;
-  return true;
 }
 
 bool FatVolume::readSector(uint32_t sector, void* buffer, size_t bufferSize) const {

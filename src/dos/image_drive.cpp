@@ -23,6 +23,7 @@
 #include "dos/image_drive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "dos/byte_reader.h"
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
 #include "dos/fat_volume.h"
@@ -46,12 +48,27 @@ constexpr uint32_t kMaxDirSlots = 65536;
 constexpr size_t kSlotBytes = 32;
 // Scratch space of a directory this large is given back after it is stored.
 constexpr size_t kScratchKeep = 4096;
+// A listing of at most this many entries is looked up in without an index
+// by name.
+constexpr size_t kUnindexedEntries = 128;
 
 enum class SlotKind { kEnd, kSkip, kEntry };
 
 size_t trimmedLength(const uint8_t* p, size_t n) {
   while (n > 0 && p[n - 1] == ' ') --n;
   return n;
+}
+
+// The bytes of a field of eight (first byte lowest; a shorter field filled
+// up with blanks) before its trailing blanks: up to its last byte that is no
+// blank.
+size_t wordLengthBeforeBlanks(uint64_t word) {
+  const uint64_t kept = word ^ everyByte(' ');
+  return kept == 0 ? 0 : 8 - static_cast<size_t>(std::countl_zero(kept)) / 8;
+}
+
+constexpr uint64_t firstBytesOf(uint64_t word, size_t count) {
+  return count >= 8 ? word : word & ((uint64_t{1} << (8 * count)) - 1);
 }
 
 // One 32-byte directory slot as DOS shows it. Volume labels count only in
@@ -72,14 +89,21 @@ SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster)
       e->name[n++] = static_cast<char>(s[i]);
     }
   } else {
-    size_t base = trimmedLength(s, 8), ext = trimmedLength(s + 8, 3);
-    std::memcpy(e->name, s, base);
-    n = base;
-    if (ext > 0) {
-      e->name[n++] = '.';
-      std::memcpy(e->name + n, s + 8, ext);
-      n += ext;
+    // Base and extension as words, their trailing blanks cut: every slot of
+    // every directory listed passes here.
+    const uint64_t base = loadWord(s), ext = loadWord<3>(s + 8) | (everyByte(' ') << 24);
+    const size_t baseLength = wordLengthBeforeBlanks(base), extLength = wordLengthBeforeBlanks(ext);
+    uint64_t lo = firstBytesOf(base, baseLength), hi = 0;
+    n = baseLength;
+    if (extLength > 0) {
+      // "." and the extension after the base: in the first word, the second or both.
+      const uint64_t tail = static_cast<uint64_t>('.') | firstBytesOf(ext, extLength) << 8;
+      if (n < 8) lo |= tail << (8 * n);
+      if (n > 4) hi = tail >> (8 * (8 - n));
+      n += 1 + extLength;
     }
+    storeWord(e->name, lo);
+    storeWord<4>(e->name + 8, hi);
   }
   if (n == 0 || e->name[0] == 0) return SlotKind::kSkip;  // nothing a path could name
   // 0x05 stands for a first byte 0xE5, a Shift-JIS lead byte.
@@ -91,6 +115,18 @@ SlotKind decodeSlot(const uint8_t* s, bool root, DirEntry* e, uint32_t* cluster)
   *cluster = fields.u16();
   e->size = fields.u32();
   return SlotKind::kEntry;
+}
+
+// A name (at most 12 bytes, as strcmp sees it) and its index as one number:
+// its first eight bytes big-endian, its next four, then the index, so that
+// comparing keys is comparing the names byte by byte, equal names in order.
+unsigned __int128 sortKeyOf(const char* name, uint32_t index) {
+  const uint64_t lo = loadWord(name);
+  const uint64_t loMarks = zeroBytes(lo);
+  const uint64_t hi = loMarks == 0 ? loadWord<4>(name + 8) : 0;
+  const uint64_t first = __builtin_bswap64(lo & bytesBefore(loMarks));
+  const uint64_t next = __builtin_bswap64(hi & bytesBefore(zeroBytes(hi)));
+  return static_cast<unsigned __int128>(first) << 64 | next | index;
 }
 
 bool hasSeparator(const char* name) {
@@ -270,8 +306,8 @@ class ImageDrive final : public Drive {
     const DirEntry& e = cache_.entries(slot)[index];
     if (e.attribute & (kAttrDirectory | kAttrVolume)) return false;
     uint32_t first = clustersOf(slot)[index];
-    uint64_t clusterBytes = volume_.clusterBytes();
-    uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) / clusterBytes;
+    const uint64_t clusterBytes = volume_.clusterBytes();
+    const uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) >> std::countr_zero(clusterBytes);
     uint32_t owner = ownerOf(dirClusters_[slot], index);
     uint64_t held = volume_.claimChain(first, owner, static_cast<uint32_t>(needed)) * clusterBytes;
     *file = FileState{};
@@ -285,19 +321,45 @@ class ImageDrive final : public Drive {
 
   long readFile(FileState* file, void* buffer, size_t count) override {
     auto* p = static_cast<char*>(buffer);
-    uint32_t clusterBytes = volume_.clusterBytes();
+    const uint32_t clusterBytes = volume_.clusterBytes();
     size_t total = 0;
     while (total < count && file->position < file->size) {
-      uint32_t within = file->position % clusterBytes;
-      size_t n = std::min<size_t>({count - total, clusterBytes - within, file->size - file->position});
-      if (!volume_.isCluster(file->cluster) ||
-          !volume_.read(volume_.clusterOffset(file->cluster) + within, p + total, n)) {
-        return total > 0 ? static_cast<long>(total) : -1;
+      if (!volume_.isCluster(file->cluster)) return total > 0 ? static_cast<long>(total) : -1;
+      const uint32_t within = file->position & (clusterBytes - 1);
+      const size_t want = std::min<size_t>(count - total, file->size - file->position);
+      // Clusters that lie one after another on the disk are read in one
+      // piece; each link is followed once, as reading them one by one would.
+      size_t n = std::min<size_t>(want, clusterBytes - within);
+      uint32_t last = file->cluster;
+      uint32_t after = 0;  // the cluster after `last`, once looked up
+      bool afterKnown = false;
+      while (n < want) {
+        after = volume_.next(last);
+        afterKnown = true;
+        if (after != last + 1) break;
+        last = after;
+        afterKnown = false;
+        n += std::min<size_t>(want - n, clusterBytes);
+      }
+      if (!volume_.read(volume_.clusterOffset(file->cluster) + within, p + total, n)) {
+        // An image cut short: as much of the run as can be read, cluster by
+        // cluster; the file stays at the first that fails.
+        const size_t got = readPieces(file->cluster, within, p + total, n);
+        if (got < n) {
+          const uint32_t passed = static_cast<uint32_t>((within + got) / clusterBytes);
+          file->position += static_cast<uint32_t>(got);
+          file->cluster += passed;
+          file->clusterIndex += passed;
+          total += got;
+          return total > 0 ? static_cast<long>(total) : -1;
+        }
       }
       total += n;
       file->position += static_cast<uint32_t>(n);
-      if (within + n == clusterBytes && file->position < file->size) {
-        file->cluster = volume_.next(file->cluster);
+      file->clusterIndex += last - file->cluster;
+      file->cluster = last;
+      if (((within + n) & (clusterBytes - 1)) == 0 && file->position < file->size) {
+        file->cluster = afterKnown ? after : volume_.next(last);
         ++file->clusterIndex;
       }
     }
@@ -360,14 +422,29 @@ class ImageDrive final : public Drive {
   }
 
  private:
+  // Bytes of the consecutive clusters from `first`, `within` into it, read
+  // one cluster at a time up to the first that cannot be read: how many.
+  size_t readPieces(uint32_t first, uint32_t within, char* p, size_t n) const {
+    const uint32_t clusterBytes = volume_.clusterBytes();
+    size_t done = 0;
+    for (uint32_t c = first; done < n; ++c, within = 0) {
+      const size_t piece = std::min<size_t>(n - done, clusterBytes - within);
+      if (!volume_.read(volume_.clusterOffset(c) + within, p + done, piece)) break;
+      done += piece;
+    }
+    return done;
+  }
+
   uint32_t* clustersOf(int slot) const { return cache_.extras<uint32_t>(slot); }
   // The listing's entries by name, kept in its pool.
   uint32_t* byNameOf(int slot) const { return reinterpret_cast<uint32_t*>(cache_.pool(slot)); }
 
   void fill(int slot, Listing* out) const {
     cache_.fill(slot, out);
-    out->byName = byNameOf(slot);
-    out->byNameCount = byNameCounts_[slot];
+    // A small listing has no index: a lookup reads it through, which finds
+    // the same entry (the first of equal names in search order).
+    out->byName = byNameCounts_[slot] < 0 ? nullptr : byNameOf(slot);
+    out->byNameCount = byNameCounts_[slot] < 0 ? 0 : byNameCounts_[slot];
   }
 
   // Entry `index` of the directory at `dirCluster` (0: the root) as the
@@ -407,25 +484,30 @@ class ImageDrive final : public Drive {
     // The order of the slots on the disk is the search order; a lookup by
     // name bisects an index sorted by name, so that entering each of many
     // subdirectories of one directory does not cost the square of them.
+    // Sorted as keys of name and index: no string compared. A directory of
+    // a few entries is read through instead: most are never looked up in
+    // (a walk only lists the directories at its ends), and a lookup in one
+    // compares at most kUnindexedEntries names.
     byName_.clear();
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(i);
+    const bool indexed = entries_.size() > kUnindexedEntries;
+    if (indexed) {
+      for (uint32_t i = 0; i < entries_.size(); ++i) {
+        if (!(entries_[i].attribute & kAttrVolume)) byName_.push_back(sortKeyOf(entries_[i].name, i));
+      }
+      std::sort(byName_.begin(), byName_.end());
     }
-    std::sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
-      int c = std::strcmp(entries_[a].name, entries_[b].name);
-      return c < 0 || (c == 0 && a < b);
-    });
     int slot = cache_.add(dosDir.c_str(), entries_.size(), byName_.size() * sizeof(uint32_t), -1);
     if (slot < 0) return -1;
     dirClusters_[slot] = cluster;
-    byNameCounts_[slot] = static_cast<int>(byName_.size());
+    byNameCounts_[slot] = indexed ? static_cast<int>(byName_.size()) : -1;
     std::copy(entries_.begin(), entries_.end(), cache_.entries(slot));
     std::copy(clusters_.begin(), clusters_.end(), clustersOf(slot));
-    std::copy(byName_.begin(), byName_.end(), byNameOf(slot));
+    uint32_t* byName = byNameOf(slot);
+    for (size_t k = 0; k < byName_.size(); ++k) byName[k] = static_cast<uint32_t>(byName_[k]);
     if (entries_.size() > kScratchKeep) {
       std::vector<DirEntry>().swap(entries_);
       std::vector<uint32_t>().swap(clusters_);
-      std::vector<uint32_t>().swap(byName_);
+      std::vector<unsigned __int128>().swap(byName_);
     }
     return slot;
   }
@@ -508,7 +590,7 @@ class ImageDrive final : public Drive {
   std::vector<uint8_t> buffer_;  // one sector of the root or one cluster
   ClusterOwners owners_;
   NameSet scanNames_;  // subdirectory names of the current scan
-  std::vector<uint32_t> byName_;    // the entries of the directory being read by name
+  std::vector<unsigned __int128> byName_;  // the sort keys of the directory being read
   uint32_t dirClusters_[ListingCache::kSlots] = {};  // each cached listing's first cluster, 0 the root
   int byNameCounts_[ListingCache::kSlots] = {};
   uint64_t directoryReads_ = 0;

@@ -20,6 +20,10 @@ inline constexpr int kFullPathSize = 80;  // 79 characters and a NUL
 struct HeadBuffer {
   uint8_t bytes[kHeadBufferSize];
   int length;  // bytes read for the current file
+  // Past this, every byte is zero (the judge keeps it so): the next file's
+  // clearing stops here. A buffer made with {} is all clean; a value outside
+  // 0 to kHeadBufferSize means nothing is known.
+  int clean;
 };
 
 struct FileEntry {

@@ -1,5 +1,6 @@
 #include "judge/judge.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -101,7 +102,12 @@ ReleaseCheck judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
   long got = static_cast<long>(dos::readUpTo(handle, head->bytes, static_cast<size_t>(want)));
   dos::closeFile(handle);
   head->length = static_cast<int>(got);
-  std::memset(head->bytes + got, 0, static_cast<size_t>(kHeadBufferSize - got));
+  // Zeros past what was read: only as far as this read or an earlier one
+  // may have put bytes, not the whole buffer for every file.
+  const bool known = head->clean >= 0 && head->clean <= kHeadBufferSize;
+  const long touched = known ? std::max<long>(head->clean, want) : kHeadBufferSize;
+  if (touched > got) std::memset(head->bytes + got, 0, static_cast<size_t>(touched - got));
+  head->clean = static_cast<int>(got);
   if (got < want) {
     setUnreadable(entry, "file read-error");
     return ReleaseCheck::NotNeeded;

@@ -117,7 +117,7 @@ void listTree(SearchSpec spec, EntryVisitor& visitor) {
   char scan[80];
   if (!joinPath(spec.drivePart, spec.dirPart, "*", ".*", scan)) return;
   dos::FindRecord record;
-  bool found = dos::findFirst(scan, dos::kAttrAll, &record);
+  bool found = dos::findFirstDirectory(scan, &record);
   while (found) {
     pollKeys();
     char name[13];

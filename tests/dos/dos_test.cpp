@@ -53,6 +53,34 @@ TEST_F(DosFindTest, MaskRules) {
   EXPECT_EQ(find("\\*.*", dos::kAttrVolume), (Names{"JUSTSYST.EM1"}));
 }
 
+TEST_F(DosFindTest, DirectorySearchPassesOverAllButDirectories) {
+  drive->addDirectory("\\HID", 0x1B00, 0x0800, dos::kAttrDirectory | dos::kAttrHidden);
+  drive->addDirectory("\\SUB\\DEEP", 0x1B00, 0x0800);
+  auto directories = [](const char* pattern) {
+    Names names;
+    dos::FindRecord record;
+    for (bool found = dos::findFirstDirectory(pattern, &record); found; found = dos::findNext(&record)) {
+      EXPECT_TRUE(record.attribute() & dos::kAttrDirectory) << record.name();
+      names.push_back(record.name());
+    }
+    return names;
+  };
+  EXPECT_EQ(directories("\\*.*"), (Names{"SUB", "HID"}));
+  EXPECT_EQ(directories("\\SUB\\*.*"), (Names{".", "..", "DEEP"}));
+  EXPECT_EQ(directories("\\H*.*"), (Names{"HID"}));
+  EXPECT_EQ(directories("\\*.TXT"), Names{});
+}
+
+TEST_F(DosFindTest, RecordNameIsZeroPaddedAfterALongerOne) {
+  dos::FindRecord record;
+  ASSERT_TRUE(dos::findFirst("\\*.*", 0xFF, &record));
+  do {
+    const std::string name = record.name();
+    ASSERT_LE(name.size(), 12u);
+    for (size_t i = name.size(); i < 13; ++i) EXPECT_EQ(record.bytes[30 + i], 0) << name << " at " << i;
+  } while (dos::findNext(&record));
+}
+
 TEST_F(DosFindTest, Patterns) {
   EXPECT_EQ(find("*.DOC", 0xFF), (Names{"ALPHA.DOC"}));
   EXPECT_EQ(find("README.", 0xFF), (Names{"README"}));

@@ -2,6 +2,7 @@
 // up leave the drive unusable, and nothing crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -201,6 +202,44 @@ TEST(ImageBroken, TruncatedDataIsAReadError) {
   dos::unmountAllDrives();
   dos::mountDrive(0, mountBytes(tree, cut(fixtures::fatVolume(fixtures::pcAt1440Format(), smallRoot()), 17500)));
   EXPECT_EQ(readAll("A:\\A.DAT"), pattern(512) + "<error>");
+  dos::unmountAllDrives();
+}
+
+// A.DAT's six clusters of the small volume (2 to 7) linked in other
+// orders: reads of any size deliver the clusters in the chain's order,
+// whether its clusters follow one another on the disk (read as one run) or
+// not, and a chain cut short mid-run ends the file where it ends.
+TEST(ImageBroken, ReadsFollowTheChainInRunsAndJumps) {
+  struct Chain {
+    std::vector<uint32_t> clusters;  // then the end mark
+  };
+  const Chain kChains[] = {{{2, 3, 4, 5, 6, 7}}, {{2, 3, 6, 7, 4, 5}}, {{2, 7, 6, 5, 4, 3}}, {{2, 3, 4}}};
+  const uint32_t dataSector = fixtures::fatRegions(kSmall).dataSector;
+  TempTree tree;
+  for (const Chain& chain : kChains) {
+    std::string v = small();
+    std::string expected;
+    for (size_t i = 0; i < chain.clusters.size(); ++i) {
+      const uint32_t c = chain.clusters[i];
+      fixtures::setFatEntry(&v, kSmall, c, i + 1 < chain.clusters.size() ? chain.clusters[i + 1] : 0xFFF);
+      expected += v.substr((dataSector + c - 2) * 512, 512);
+    }
+    expected.resize(std::min<size_t>(expected.size(), 3000));
+    dos::unmountAllDrives();
+    dos::mountDrive(0, mountBytes(tree, v));
+    for (size_t piece : {1, 511, 700, 1024, 3000, 4096}) {
+      dos::Handle h = dos::openRead("A:\\A.DAT");
+      ASSERT_NE(h, dos::kNoHandle);
+      std::string got;
+      std::vector<char> buffer(piece);
+      long n;
+      while ((n = dos::readFile(h, buffer.data(), piece)) > 0) got.append(buffer.data(), static_cast<size_t>(n));
+      dos::closeFile(h);
+      EXPECT_TRUE(got == expected) << chain.clusters.size() << " clusters, reads of " << piece << ": " << got.size()
+                                   << " bytes, first difference at "
+                                   << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+    }
+  }
   dos::unmountAllDrives();
 }
 

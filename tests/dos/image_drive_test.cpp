@@ -288,29 +288,39 @@ TEST(ImageDriveCache, OldListingsGoButAWalksPathStays) {
 // Names are looked up by bisecting an index of the listing, which stays in
 // the order of the disk: of equal names a path finds the first in that
 // order, never a label; a search finds each, and each opens its own.
+// In a small directory (read through) and in one large enough to be
+// indexed by name (bisected) alike.
 TEST(ImageDriveLookup, APathFindsTheFirstOfEqualNames) {
   using namespace fixtures;
-  TempTree tree;
-  std::ofstream(tree.path("disk"), std::ios::binary) << fatVolume(
-      pcAt1440Format(), {imageLabel("A.TXT"), imageFile("Z.TXT", "z"), imageFile("A.TXT", "first"),
-                         imageFile("A.TXT", "second"), imageFile("M.TXT", "m")});
-  dos::unmountAllDrives();
-  dos::mountDrive(0, dos::makeImageDrive(tree.path("disk").c_str()));
-  EXPECT_EQ(readAll("A:\\A.TXT"), "first");
-  EXPECT_EQ(readAll("A:\\M.TXT"), "m");
-  EXPECT_EQ(readAll("A:\\Z.TXT"), "z");
-  EXPECT_EQ(readAll("A:\\B.TXT"), "<no open>");
-  std::vector<std::string> opened;
-  dos::FindRecord r;
-  for (bool ok = dos::findFirst("A:\\A.TXT", 0x27, &r); ok; ok = dos::findNext(&r)) {
-    dos::Handle h = dos::openFound(r, "A:\\A.TXT");
-    char buffer[16];
-    long n = dos::readFile(h, buffer, sizeof buffer);
-    dos::closeFile(h);
-    opened.emplace_back(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  for (int fillers : {0, 150}) {
+    SCOPED_TRACE(fillers);
+    TempTree tree;
+    std::vector<ImageEntry> root = {imageLabel("A.TXT"), imageFile("Z.TXT", "z"), imageFile("A.TXT", "first"),
+                                    imageFile("A.TXT", "second"), imageFile("M.TXT", "m")};
+    for (int i = 0; i < fillers; ++i) root.push_back(imageFile("F" + std::to_string(1000 + i) + ".DAT", ""));
+    std::ofstream(tree.path("disk"), std::ios::binary) << fatVolume(pcAt1440Format(), root);
+    dos::unmountAllDrives();
+    dos::mountDrive(0, dos::makeImageDrive(tree.path("disk").c_str()));
+    EXPECT_EQ(readAll("A:\\A.TXT"), "first");
+    EXPECT_EQ(readAll("A:\\M.TXT"), "m");
+    EXPECT_EQ(readAll("A:\\Z.TXT"), "z");
+    EXPECT_EQ(readAll("A:\\B.TXT"), "<no open>");
+    std::vector<std::string> opened;
+    dos::FindRecord r;
+    for (bool ok = dos::findFirst("A:\\A.TXT", 0x27, &r); ok; ok = dos::findNext(&r)) {
+      dos::Handle h = dos::openFound(r, "A:\\A.TXT");
+      char buffer[16];
+      long n = dos::readFile(h, buffer, sizeof buffer);
+      dos::closeFile(h);
+      opened.emplace_back(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    EXPECT_EQ(opened, std::vector<std::string>({"first", "second"}));
+    if (fillers > 0) {
+      EXPECT_EQ(readAll("A:\\F1149.DAT"), "");
+    }
+    EXPECT_EQ(readAll("A:\\F1150.DAT"), "<no open>");
+    dos::unmountAllDrives();
   }
-  EXPECT_EQ(opened, std::vector<std::string>({"first", "second"}));
-  dos::unmountAllDrives();
 }
 
 TEST(ImageDriveMount, ImageFileMountsThroughTheEnvironment) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -102,6 +103,23 @@ TEST_F(JudgeTest, UnreadableFilesAreKindMinusOne) {
     EXPECT_EQ(head.length, c.length);
   }
   EXPECT_EQ(head.bytes[119], 'z');
+}
+
+// One buffer serves a whole directory: whatever the files before left in
+// it, the bytes past a file's head are zeros, a short read's included.
+TEST_F(JudgeTest, BytesPastTheHeadAreZeroWhateverCameBefore) {
+  drive->addFile("\\LONG.DAT", std::string(3000, 'x'));
+  drive->addFile("\\MID.DAT", std::string(700, 'm'));
+  drive->addShortFile("\\SHORT.DAT", 1000, std::string(300, 's'));
+  drive->addFile("\\TINY.DAT", "t");
+  const char* kOrder[] = {"TINY.DAT", "LONG.DAT", "MID.DAT", "SHORT.DAT", "TINY.DAT", "LONG.DAT", "TINY.DAT"};
+  for (const char* name : kOrder) {
+    SCOPED_TRACE(name);
+    judged(name);
+    ASSERT_GT(head.length, 0);
+    EXPECT_EQ(head.bytes[head.length - 1], static_cast<uint8_t>(name[0] == 'L' ? 'x' : std::tolower(name[0])));
+    for (int i = head.length; i < kHeadBufferSize; ++i) ASSERT_EQ(head.bytes[i], 0) << "at " << i;
+  }
 }
 
 TEST_F(JudgeTest, CurrentCodeWithoutTitleIsKindOne) {
