@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "dos/windows_host.h"
+#endif
 
 namespace dos {
 
@@ -20,6 +27,32 @@ const char* pathVariable() {
   return value != nullptr ? value : "";
 }
 
+#if defined(_WIN32)
+const char* programHostPath() {
+  static std::string path;
+  if (path.empty()) {
+    wchar_t wide[win::kWidePath];
+    const DWORD n = GetModuleFileNameW(nullptr, wide, win::kWidePath);
+    if (n == 0 || n >= win::kWidePath || !win::toUtf8(wide, n, &path)) path.clear();
+  }
+  return path.c_str();
+}
+
+bool programHostDirectory(char* out, size_t cap) {
+  std::string real;
+  if (!win::realPath(programHostPath(), &real)) return false;
+  const size_t cut = real.rfind('\\');
+  if (cut == std::string::npos) return false;
+  // A drive's root keeps its separator.
+  const size_t n = cut <= 2 ? cut + 1 : cut;
+  if (n >= cap) return false;
+  std::memcpy(out, real.data(), n);
+  out[n] = '\0';
+  return true;
+}
+#else
+const char* programHostPath() { return "/proc/self/exe"; }
+
 bool programHostDirectory(char* out, size_t cap) {
   char real[PATH_MAX];
   if (realpath("/proc/self/exe", real) == nullptr) return false;
@@ -32,6 +65,7 @@ bool programHostDirectory(char* out, size_t cap) {
   return true;
 
 }
+#endif
 
 Language chooseLanguage(const char* telvoLang, const char* lcAll, const char* lcMessages, const char* lang) {
   if (beginsWith(telvoLang, "en")) return Language::English;

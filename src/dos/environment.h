@@ -2,6 +2,7 @@
 // messages.
 //
 //   pathVariable           the DOS PATH: directories separated by ";"
+//   programHostPath        the host path of the running program
 //   programHostDirectory   the host directory the running program lies in
 //   messageLanguage        the language the host's variables ask for
 //   chooseLanguage         the rule behind it, on given values
@@ -11,6 +12,9 @@
 
 namespace dos {
 
+// A host path that names the running executable: "/proc/self/exe" on
+// Linux, the module's own path on Windows. Never null.
+const char* programHostPath();
 // The real host directory of the running executable ("/usr/bin"), in
 // `out`; false when the system does not say or it does not fit.
 bool programHostDirectory(char* out, size_t cap);

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   dos::mountDrivesFromEnvironment();
 
   char programPath[kArgBytes];
-  if (!dos::hostPathToDos("/proc/self/exe", programPath, sizeof programPath) ||
+  if (!dos::hostPathToDos(dos::programHostPath(), programPath, sizeof programPath) ||
       std::strlen(programPath) <= 3)
     programPath[0] = '\0';
   // On no drive, the program's host directory stands for its own; the data

@@ -1,0 +1,1 @@
+# The tests that build for Windows (filled in below).
