@@ -18,8 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests and test discovery run the .exe files through Wine.
+# Tests and test discovery run the .exe files through Wine, headless, in a
+# prefix of the build's own (made by the first run), quiet.
 find_program(TELVO_WINE NAMES wine wine64)
 if(TELVO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TELVO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
+      WINEDEBUG=-all ${TELVO_WINE})
 endif()

@@ -8,6 +8,7 @@
 // ends ends it at once with code 10. A closed console, a logoff or a
 // shutdown restore the console and remove the file being written before
 // the process goes.
+#include <signal.h>
 #include <windows.h>
 
 #include <atomic>
@@ -78,6 +79,12 @@ BOOL WINAPI onControl(DWORD event) {
   return FALSE;
 }
 
+// SIGINT of the C runtime (raise, or its own console handler): the same.
+void onInterrupt(int) {
+  signal(SIGINT, onInterrupt);  // the runtime resets it on delivery
+  onControl(CTRL_C_EVENT);
+}
+
 // A key-down event of a character (not a shift or a function key).
 bool isCharacterKey(const INPUT_RECORD& record) {
   return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
@@ -121,6 +128,7 @@ void startTerminal() {
     handlerInstalled = true;
     SetConsoleCtrlHandler(onControl, TRUE);
   }
+  signal(SIGINT, onInterrupt);
   inputIsConsole = inputModeSaved;
   polling::keysCanWait = inputIsConsole;
 }

@@ -195,6 +195,8 @@ TEST(ImageContainers, VolumesByNameInTheEnvironment) {
 
 // A PC-98 hard disk of 2 GB, a hole but for its table and a small volume at
 // its start: opening it and listing the volume reads a few kilobytes.
+// A sparse file of 2 GB made with truncate(2): POSIX only.
+#if !defined(_WIN32)
 TEST(ImageContainers, ALargeSparseHardDiskIsNotReadWhole) {
   TempTree tree;
   std::vector<fixtures::ImageEntry> root;
@@ -223,5 +225,5 @@ TEST(ImageContainers, ALargeSparseHardDiskIsNotReadWhole) {
   EXPECT_LT(read, 256u * 1024) << read;
   dos::unmountAllDrives();
 }
-
+#endif
 }  // namespace
