@@ -53,6 +53,10 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all HOME="${HOME:-/root}" LC_CTYPE=C.UTF-
 exec "$wine" "$exe" "\$@"
 WRAP
 chmod +x "$work/telvo-wine"
+# One Wine server for all the runs: a server still going down after one run
+# must not meet the start of the next. Stopped at the end.
+WINEPREFIX="$prefix" WINEDEBUG=-all wineserver -p
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; [ -n "${TELVO_COMPARE_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 cases=0
 differ=0
