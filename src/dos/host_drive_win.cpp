@@ -344,7 +344,9 @@ class HostDrive final : public Drive {
       return false;
     }
     WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileExW(wide, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+    // FindExInfoStandard: the basic level leaves out the short names.
+    HANDLE h = FindFirstFileExW(wide, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return true;  // the root of an empty drive

@@ -143,7 +143,6 @@ void markEnding() { ending = true; }
 void endBySignal(int sig) {
   removePartialFile();
   restoreTerminal();
-  flushOutput();
   ExitProcess(static_cast<UINT>(128 + sig));
 }
 
