@@ -106,6 +106,10 @@ done
 run_case "sample /H" y TELVO_DRIVE_D="$work/sample" D: /H
 run_case "sample no answer" "" TELVO_DRIVE_D="$work/sample" D:\\ /S
 run_case "sample English" y TELVO_LANG=en TELVO_DRIVE_D="$work/sample" D:\\ /S
+# A Japanese name on the command line, whatever the ANSI code page: UTF-8
+# in both (Linux takes it from the UTF-8 terminal, Windows from its wide
+# command line).
+run_case "Japanese argument" y TELVO_ENCODING=utf-8 TELVO_DRIVE_D="$work/sample" 'D:\LETTERS\予定表.*'
 for image in "$work"/seeds/image/*; do
   for layout in "/S" "/S /D"; do
     # shellcheck disable=SC2086

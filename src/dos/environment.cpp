@@ -7,8 +7,13 @@
 #include <string>
 
 #if defined(_WIN32)
+// windows.h first: shellapi.h stands on its types.
 #include <windows.h>
+#include <shellapi.h>
 
+#include <vector>
+
+#include "dos/cp932.h"
 #include "dos/windows_host.h"
 #endif
 
@@ -28,6 +33,32 @@ const char* pathVariable() {
 }
 
 #if defined(_WIN32)
+char** programArguments(int argc, char** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return argv;
+  if (count != argc) {
+    LocalFree(wide);
+    return argv;
+  }
+  texts.assign(static_cast<size_t>(argc), std::string());
+  pointers.assign(static_cast<size_t>(argc) + 1, nullptr);
+  for (int i = 0; i < argc; ++i) {
+    std::string utf8;
+    char sjis[1024];
+    if (i > 0 && win::toUtf8(wide[i], &utf8) && utf8ToCp932(utf8.data(), utf8.size(), sjis, sizeof sjis)) {
+      texts[static_cast<size_t>(i)] = sjis;
+    } else {
+      texts[static_cast<size_t>(i)] = argv[i];
+    }
+    pointers[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)].data();
+  }
+  LocalFree(wide);
+  return pointers.data();
+}
+
 const char* programHostPath() {
   static std::string path;
   if (path.empty()) {
@@ -51,6 +82,8 @@ bool programHostDirectory(char* out, size_t cap) {
   return true;
 }
 #else
+char** programArguments(int, char** argv) { return argv; }
+
 const char* programHostPath() { return "/proc/self/exe"; }
 
 bool programHostDirectory(char* out, size_t cap) {

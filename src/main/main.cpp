@@ -67,6 +67,7 @@ void tellOutputError(int hostError) { printErr(text::get(text::Msg::OutputWriteF
 
 int main(int argc, char** argv) {
   dos::startConsole();
+  argv = dos::programArguments(argc, argv);
   text::useLanguage(dos::messageLanguage());
   if (argc >= 3 && std::strcmp(argv[1], "--volumes") == 0) dos::endProcess(listVolumes(argc - 2, argv + 2));
   dos::setOutputErrorHook(tellOutputError);
