@@ -140,7 +140,18 @@ bool workingDirectory(char* out, size_t cap) {
   std::memcpy(out, utf8.c_str(), utf8.size() + 1);
   return true;
 }
+// A mapping's value as Windows keeps it (UTF-16), as the UTF-8 host path the
+// drives take: a name outside the ANSI code page still reaches them.
+const char* driveVariable(int letter, const char* variable) {
+  static std::string values[kDriveCount];
+  wchar_t name[16];
+  wchar_t value[win::kWidePath];
+  const DWORD n = win::toWide(variable, name, 16) ? GetEnvironmentVariableW(name, value, win::kWidePath) : 0;
+  if (n == 0 || n >= win::kWidePath || !win::toUtf8(value, n, &values[letter])) return std::getenv(variable);
+  return values[letter].c_str();
+}
 #else
+const char* driveVariable(int, const char* variable) { return std::getenv(variable); }
 int statPath(const char* path, struct stat* st) { return stat(path, st); }
 bool workingDirectory(char* out, size_t cap) { return getcwd(out, cap) != nullptr; }
 #endif
@@ -281,7 +292,7 @@ void mountDrivesFromEnvironment() {
   for (int letter = 0; letter < kDriveCount; ++letter) {
     char variable[] = "TELVO_DRIVE_?";
     variable[12] = static_cast<char>('A' + letter);
-    values[letter] = std::getenv(variable);
+    values[letter] = driveVariable(letter, variable);
     claimed[letter] = letter == 2 || (values[letter] != nullptr && *values[letter] != 0);
   }
   for (int letter = 0; letter < kDriveCount; ++letter) {
