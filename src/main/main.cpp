@@ -67,9 +67,11 @@ void tellOutputError(int hostError) { printErr(text::get(text::Msg::OutputWriteF
 
 int main(int argc, char** argv) {
   dos::startConsole();
-  argv = dos::programArguments(argc, argv);
   text::useLanguage(dos::messageLanguage());
+  // Host paths, as the host gave them.
   if (argc >= 3 && std::strcmp(argv[1], "--volumes") == 0) dos::endProcess(listVolumes(argc - 2, argv + 2));
+  // The DOS arguments, in Shift-JIS where the host can give them so.
+  argv = dos::programArguments(argc, argv);
   dos::setOutputErrorHook(tellOutputError);
   dos::mountDrivesFromEnvironment();
 
