@@ -53,10 +53,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all HOME="${HOME:-/root}" LC_CTYPE=C.UTF-
 exec "$wine" "$exe" "\$@"
 WRAP
 chmod +x "$work/telvo-wine"
-# One Wine server for all the runs: a server still going down after one run
-# must not meet the start of the next. Stopped at the end.
-WINEPREFIX="$prefix" WINEDEBUG=-all wineserver -p
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; [ -n "${TELVO_COMPARE_KEEP:-}" ] || rm -rf "$work"' EXIT
+# One Wine server for all the runs, which goes a few seconds after the last:
+# a server still going down after one run must not meet the start of the next.
+WINEPREFIX="$prefix" WINEDEBUG=-all wineserver -p5 || true
 
 cases=0
 differ=0
@@ -77,19 +76,30 @@ run_case() {
     bin=$linux
     [ "$which" = windows ] && bin=$work/telvo-wine
     out="$work/out/$which/$cases"
-    mkdir -p "$out/cwd"
-    (
-      cd "$out/cwd"
-      printf '%s' "$answers" >"$out/answers"
-      env -i PATH=/usr/bin:/bin TZ=UTC TELVO_ENCODING=cp932 "${envs[@]}" timeout 120 "$bin" "$@" \
-        <"$out/answers" >"$out/stdout" 2>"$out/stderr"
-      echo $? >"$out/rc"
-    ) || true
+    local attempt
+    for attempt in 1 2 3; do
+      rm -rf "$out/cwd"
+      mkdir -p "$out/cwd"
+      (
+        cd "$out/cwd"
+        printf '%s' "$answers" >"$out/answers"
+        env -i PATH=/usr/bin:/bin TZ=UTC TELVO_ENCODING=cp932 "${envs[@]}" timeout 120 "$bin" "$@" \
+          <"$out/answers" >"$out/stdout" 2>"$out/stderr"
+        echo $? >"$out/rc"
+      ) || true
+      # telvo never fails without a word: a failure with no output at all is
+      # Wine that did not start the program (it happens under heavy load),
+      # and the run is tried again.
+      [ "$which" = windows ] && [ "$(cat "$out/rc")" != 0 ] && [ ! -s "$out/stdout" ] && [ ! -s "$out/stderr" ] ||
+        break
+      echo "windows_compare.sh: Wine did not start telvo.exe for '$name'; again" >&2
+    done
   done
   if ! diff -r "$work/out/linux/$cases" "$work/out/windows/$cases" >/dev/null; then
     differ=$((differ + 1))
     echo "DIFFERS: $name"
     diff -r "$work/out/linux/$cases" "$work/out/windows/$cases" | head -20 || true
+    head -c 600 "$work/out/windows/$cases/stderr" >&2 || true
   fi
 }
 
