@@ -1,10 +1,23 @@
 #include "dos/console_io.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include "dos/windows_host.h"
+// No signals end a Windows process: a closed pipe ends it with the code a
+// shell gives for this one.
+#define SIGPIPE 13
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
+#endif
 
 // SSE2 where there is, unless the build asks for the portable path
 // (TELVO_NO_SIMD), so that it can be tested on x86 too.
@@ -62,6 +75,64 @@ void outputFailed(int error);
 
 OutStream& streamOf(Stream stream) { return stream == Stream::Out ? outStream : errStream; }
 
+#if defined(_WIN32)
+// A lead byte whose trail is still in the buffer, for each stream that is
+// converted for the console.
+uint8_t consoleLead[3] = {};
+
+// Writes `count` bytes as they are, or, to a console whose code page is not
+// 932, Shift-JIS turned into UTF-16, so that Japanese shows on any console.
+bool sendAll(int fd, const char* bytes, size_t count) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  DWORD mode = 0;
+  if (encoding == Encoding::Cp932 && fd >= 1 && fd <= 2 && GetConsoleMode(h, &mode) && GetConsoleOutputCP() != 932) {
+    uint8_t in[4097];
+    uint16_t wide[4097];
+    while (count > 0 || consoleLead[fd] != 0) {
+      size_t n = 0;
+      if (consoleLead[fd] != 0) in[n++] = consoleLead[fd];
+      consoleLead[fd] = 0;
+      const size_t take = count < 4096 ? count : 4096;
+      std::memcpy(in + n, bytes, take);
+      n += take;
+      bytes += take;
+      count -= take;
+      size_t used = 0;
+      const size_t units = cp932ToUtf16(in, n, wide, &used);
+      if (used < n) {
+        if (count == 0) {
+          consoleLead[fd] = in[used];  // its trail comes with the next flush
+        } else {
+          --bytes;  // the lead goes again with what follows
+          ++count;
+        }
+      }
+      DWORD put = 0;
+      if (units > 0 && !WriteConsoleW(h, reinterpret_cast<const wchar_t*>(wide), static_cast<DWORD>(units), &put, nullptr)) {
+        errno = win::errnoOf(GetLastError());
+        return false;
+      }
+      if (count == 0) break;
+    }
+    return true;
+  }
+  while (count > 0) {
+    DWORD put = 0;
+    const DWORD ask = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+    if (!WriteFile(h, bytes, ask, &put, nullptr)) {
+      errno = win::errnoOf(GetLastError());
+      return false;
+    }
+    bytes += put;
+    count -= put;
+  }
+  return true;
+}
+#else
 bool sendAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t done = write(fd, bytes, count);
@@ -80,6 +151,7 @@ bool sendAll(int fd, const char* bytes, size_t count) {
   }
   return true;
 }
+#endif
 
 void flushStream(OutStream& s) {
   if (s.length == 0) return;
@@ -322,10 +394,16 @@ void configure() {
   configured = true;
   fillHighBytes();
   encoding = chooseEncoding(getenv("TELVO_ENCODING"), getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+#if defined(_WIN32)
+  // NUL is a character device too, but no console.
+  outStream.terminal = win::isConsoleDescriptor(STDOUT_FILENO);
+  errStream.tty = win::isConsoleDescriptor(STDERR_FILENO);
+#else
   outStream.terminal = isatty(STDOUT_FILENO) != 0;
+  errStream.tty = isatty(STDERR_FILENO) != 0;
+#endif
   errStream.terminal = false;  // our own escape sequences go there
   outStream.tty = outStream.terminal;
-  errStream.tty = isatty(STDERR_FILENO) != 0;
   outStream.capture = nullptr;
   errStream.capture = nullptr;
   static bool registered = false;
@@ -403,10 +481,12 @@ void endProcess(int code) {
 }
 
 void startConsole() {
+#if !defined(_WIN32)
   for (int fd = 0; fd <= 2; ++fd) {
     // Opened in order, so /dev/null lands on exactly the closed descriptor.
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
   }
+#endif
   flushOutput();
   configure();
   outStream.failed = errStream.failed = false;

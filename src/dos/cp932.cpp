@@ -90,6 +90,32 @@ size_t cp932ToUtf8(const uint8_t* in, size_t n, char out[4], size_t* outLen) {
   return 1;
 }
 
+size_t cp932ToUtf16(const uint8_t* in, size_t n, uint16_t* out, size_t* used) {
+  size_t units = 0;
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = in[i];
+    if (b < 0x80) {
+      out[units++] = b;
+      ++i;
+    } else if (isSingleKana(b)) {
+      out[units++] = static_cast<uint16_t>(0xFF61 + (b - 0xA1u));
+      ++i;
+    } else if (isLeadByte(b) && i + 1 == n) {
+      break;  // its trail comes with the next bytes
+    } else if (isLeadByte(b) && isTrailByte(in[i + 1])) {
+      const uint16_t cp = kCp932Decode[decodeIndex(b, in[i + 1])];
+      out[units++] = cp != 0 ? cp : static_cast<uint16_t>(kReplacement);
+      i += 2;
+    } else {
+      out[units++] = static_cast<uint16_t>(kReplacement);
+      ++i;
+    }
+  }
+  *used = i;
+  return units;
+}
+
 bool isValidUtf8(const char* in, size_t n) {
   size_t pos = 0;
   while (pos < n) {

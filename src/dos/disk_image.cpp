@@ -56,9 +56,15 @@
 // the file.
 #include "dos/disk_image.h"
 
+#if defined(_WIN32)
+#include <unistd.h>
+
+#include "dos/windows_host.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -213,12 +219,20 @@ DiskImage::~DiskImage() {
 
 ImageRefusal DiskImage::open(const char* path, uint32_t d88Disk) {
   if (fd_ >= 0) return ImageRefusal::kCannotOpen;  // one image per object
+#if defined(_WIN32)
+  uint64_t size = 0;
+  fd_ = win::openReadDescriptor(path, &size);
+  if (fd_ < 0) return ImageRefusal::kCannotOpen;
+  if (size == 0) return ImageRefusal::kEmpty;
+  fileSize_ = size;
+#else
   fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) return ImageRefusal::kCannotOpen;
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return ImageRefusal::kCannotOpen;
   if (st.st_size <= 0) return ImageRefusal::kEmpty;
   fileSize_ = static_cast<uint64_t>(st.st_size);
+#endif
   return recognise(d88Disk == 0 ? 1 : d88Disk);
 }
 
@@ -257,8 +271,12 @@ bool DiskImage::readFile(uint64_t offset, void* buffer, size_t count) const {
   auto* p = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
+#if defined(_WIN32)
+    const long got = win::readAt(fd_, p + done, count - done, offset + done);
+#else
     ssize_t got = pread(fd_, p + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
+#endif
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }

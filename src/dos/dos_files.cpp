@@ -1,8 +1,14 @@
 // The handle table: a fixed number of handles as DOS has, the first five
 // taken by the standard devices.
+#if defined(_WIN32)
+#include <unistd.h>
+
+#include "dos/windows_host.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -177,6 +183,11 @@ Handle openFound(const FindRecord& record, const char* path) {
 Handle openHostFile(const char* hostPath) {
   Handle handle = freeHandle();
   if (handle == kNoHandle || hostPath == nullptr) return kNoHandle;
+#if defined(_WIN32)
+  uint64_t size = 0;
+  int fd = win::openReadDescriptor(hostPath, &size);
+  if (fd < 0) return kNoHandle;
+#else
   int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return kNoHandle;
   struct stat st;
@@ -184,10 +195,12 @@ Handle openHostFile(const char* hostPath) {
     close(fd);
     return kNoHandle;
   }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+#endif
   OpenFile& file = gFiles[handle];
   file.state = FileState{};
   file.state.fd = fd;
-  file.state.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  file.state.size = size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   file.device = &gHostFiles;
   return handle;
 }

@@ -7,7 +7,12 @@ namespace dos {
 void toDosDateTime(int64_t seconds, uint16_t* date, uint16_t* time) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year < 80) {
+#if defined(_WIN32)
+  const bool known = localtime_s(&local, &t) == 0;
+#else
+  const bool known = localtime_r(&t, &local) != nullptr;
+#endif
+  if (!known || local.tm_year < 80) {
     *date = (0 << 9) | (1 << 5) | 1;
     *time = 0;
     return;

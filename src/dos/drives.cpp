@@ -1,7 +1,13 @@
 #include "dos/drives.h"
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "dos/windows_host.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -107,9 +113,52 @@ struct Target {
   bool all = false;
 };
 
+#if defined(_WIN32)
+// Only the kind of the entry counts here: directory or file (of a UTF-8 path).
+int statPath(const char* path, struct stat* st) {
+  wchar_t wide[win::kWidePath];
+  if (!win::toWide(path, wide, win::kWidePath)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    errno = win::errnoOf(GetLastError());
+    return -1;
+  }
+  *st = {};
+  st->st_mode = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? S_IFDIR : S_IFREG;
+  return 0;
+}
+
+// The working directory as a UTF-8 host path.
+bool workingDirectory(char* out, size_t cap) {
+  wchar_t wide[win::kWidePath];
+  const DWORD n = GetCurrentDirectoryW(win::kWidePath, wide);
+  std::string utf8;
+  if (n == 0 || n >= win::kWidePath || !win::toUtf8(wide, n, &utf8) || utf8.size() >= cap) return false;
+  std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+  return true;
+}
+// A mapping's value as Windows keeps it (UTF-16), as the UTF-8 host path the
+// drives take: a name outside the ANSI code page still reaches them.
+const char* driveVariable(int letter, const char* variable) {
+  static std::string values[kDriveCount];
+  wchar_t name[16];
+  wchar_t value[win::kWidePath];
+  const DWORD n = win::toWide(variable, name, 16) ? GetEnvironmentVariableW(name, value, win::kWidePath) : 0;
+  if (n == 0 || n >= win::kWidePath || !win::toUtf8(value, n, &values[letter])) return std::getenv(variable);
+  return values[letter].c_str();
+}
+#else
+const char* driveVariable(int, const char* variable) { return std::getenv(variable); }
+int statPath(const char* path, struct stat* st) { return stat(path, st); }
+bool workingDirectory(char* out, size_t cap) { return getcwd(out, cap) != nullptr; }
+#endif
+
 bool parseTarget(const char* value, Target* out, struct stat* st) {
   out->path = value;
-  if (stat(value, st) == 0) return true;
+  if (statPath(value, st) == 0) return true;
   const char* colon = std::strrchr(value, ':');
   if (colon == nullptr || colon == value || colon[1] == '\0') return false;
   const char* suffix = colon + 1;
@@ -125,7 +174,7 @@ bool parseTarget(const char* value, Target* out, struct stat* st) {
     out->volume = n;
   }
   out->path.assign(value, static_cast<size_t>(colon - value));
-  return stat(out->path.c_str(), st) == 0 && S_ISREG(st->st_mode);
+  return statPath(out->path.c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
 void mountImage(int letter, const char* value, const std::string& path, uint32_t volume) {
@@ -191,10 +240,51 @@ ImageRefusal driveRefusal(int letter, Container* container) {
   return gDrives[letter].refusal.image;
 }
 
+#if defined(_WIN32)
+// The letters no variable maps are the real drives of Windows, each at its
+// root. C: stays the current drive, as on Linux, when a variable maps it and
+// its mapping holds the working directory; otherwise the working
+// directory's own drive is, at that directory. Without a letter (a UNC
+// path) the working directory is C:, as on Linux.
+void mountWindowsDrives(const char* const (&values)[kDriveCount], const char* cwd) {
+  // A drive without a medium fails quietly instead of asking for one.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const DWORD present = GetLogicalDrives();
+  const bool cMapped = values[2] != nullptr && *values[2] != 0;
+  int cwdLetter = -1;
+  if (cwd != nullptr && ((cwd[0] >= 'A' && cwd[0] <= 'Z') || (cwd[0] >= 'a' && cwd[0] <= 'z')) && cwd[1] == ':') {
+    cwdLetter = (cwd[0] & ~0x20) - 'A';
+  }
+  for (int letter = 0; letter < kDriveCount; ++letter) {
+    if ((values[letter] != nullptr && *values[letter] != 0) || !(present & (1u << letter))) continue;
+    char root[] = "?:\\";
+    root[0] = static_cast<char>('A' + letter);
+    char dir[kMaxDirText + 2] = "\\";
+    std::unique_ptr<Drive> drive = makeHostDrive(root);
+    if (drive == nullptr) continue;
+    if (letter == cwdLetter && !hostDirToDos(drive.get(), cwd, dir, sizeof dir)) {
+      gWorkingDirectoryUnnamed = true;
+      std::strcpy(dir, "\\");
+    }
+    mountDrive(letter, std::move(drive), dir);
+  }
+  gCurrentDrive = 2;
+  if (cwd == nullptr) return;
+  if (cwdLetter < 0) {
+    if (!cMapped) mountDrive(2, makeHostDrive(cwd));
+    return;
+  }
+  const bool cHoldsCwd = cMapped && gDrives[2].drive != nullptr && hostDirInside(gDrives[2].drive.get(), cwd);
+  if (!cHoldsCwd && gDrives[cwdLetter].drive != nullptr && (values[cwdLetter] == nullptr || *values[cwdLetter] == 0)) {
+    gCurrentDrive = cwdLetter;
+  }
+}
+#endif
+
 void mountDrivesFromEnvironment() {
   unmountAllDrives();
   char cwd[PATH_MAX];
-  bool haveCwd = getcwd(cwd, sizeof cwd) != nullptr;
+  bool haveCwd = workingDirectory(cwd, sizeof cwd);
   const char* values[kDriveCount];
   // Letters that a variable of their own maps, and C: (the working
   // directory without one): the volumes of FILE:all pass them over.
@@ -202,7 +292,7 @@ void mountDrivesFromEnvironment() {
   for (int letter = 0; letter < kDriveCount; ++letter) {
     char variable[] = "TELVO_DRIVE_?";
     variable[12] = static_cast<char>('A' + letter);
-    values[letter] = std::getenv(variable);
+    values[letter] = driveVariable(letter, variable);
     claimed[letter] = letter == 2 || (values[letter] != nullptr && *values[letter] != 0);
   }
   for (int letter = 0; letter < kDriveCount; ++letter) {
@@ -243,11 +333,15 @@ void mountDrivesFromEnvironment() {
     }
     mountDrive(letter, std::move(drive), dir);
   }
+#if defined(_WIN32)
+  mountWindowsDrives(values, haveCwd ? cwd : nullptr);
+#else
   const char* mappedC = values[2];
   if ((mappedC == nullptr || *mappedC == 0) && haveCwd) {
     mountDrive(2, makeHostDrive(cwd));
   }
   gCurrentDrive = 2;
+#endif
 }
 
 bool hostPathToDos(const char* hostPath, char* out, size_t cap) {

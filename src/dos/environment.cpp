@@ -4,6 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+
+#if defined(_WIN32)
+// windows.h first: shellapi.h stands on its types.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "dos/cp932.h"
+#include "dos/windows_host.h"
+#endif
 
 namespace dos {
 
@@ -20,6 +32,60 @@ const char* pathVariable() {
   return value != nullptr ? value : "";
 }
 
+#if defined(_WIN32)
+char** programArguments(int argc, char** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return argv;
+  if (count != argc) {
+    LocalFree(wide);
+    return argv;
+  }
+  texts.assign(static_cast<size_t>(argc), std::string());
+  pointers.assign(static_cast<size_t>(argc) + 1, nullptr);
+  for (int i = 0; i < argc; ++i) {
+    std::string utf8;
+    char sjis[1024];
+    if (i > 0 && win::toUtf8(wide[i], &utf8) && utf8ToCp932(utf8.data(), utf8.size(), sjis, sizeof sjis)) {
+      texts[static_cast<size_t>(i)] = sjis;
+    } else {
+      texts[static_cast<size_t>(i)] = argv[i];
+    }
+    pointers[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)].data();
+  }
+  LocalFree(wide);
+  return pointers.data();
+}
+
+const char* programHostPath() {
+  static std::string path;
+  if (path.empty()) {
+    wchar_t wide[win::kWidePath];
+    const DWORD n = GetModuleFileNameW(nullptr, wide, win::kWidePath);
+    if (n == 0 || n >= win::kWidePath || !win::toUtf8(wide, n, &path)) path.clear();
+  }
+  return path.c_str();
+}
+
+bool programHostDirectory(char* out, size_t cap) {
+  std::string real;
+  if (!win::realPath(programHostPath(), &real)) return false;
+  const size_t cut = real.rfind('\\');
+  if (cut == std::string::npos) return false;
+  // A drive's root keeps its separator.
+  const size_t n = cut <= 2 ? cut + 1 : cut;
+  if (n >= cap) return false;
+  std::memcpy(out, real.data(), n);
+  out[n] = '\0';
+  return true;
+}
+#else
+char** programArguments(int, char** argv) { return argv; }
+
+const char* programHostPath() { return "/proc/self/exe"; }
+
 bool programHostDirectory(char* out, size_t cap) {
   char real[PATH_MAX];
   if (realpath("/proc/self/exe", real) == nullptr) return false;
@@ -32,6 +98,7 @@ bool programHostDirectory(char* out, size_t cap) {
   return true;
 
 }
+#endif
 
 Language chooseLanguage(const char* telvoLang, const char* lcAll, const char* lcMessages, const char* lang) {
   if (beginsWith(telvoLang, "en")) return Language::English;

@@ -74,12 +74,15 @@ void tellOutputError(int hostError) { printErr(text::get(text::Msg::OutputWriteF
 int main(int argc, char** argv) {
   dos::startConsole();
   text::useLanguage(dos::messageLanguage());
+  // Host paths, as the host gave them.
   if (argc >= 3 && std::strcmp(argv[1], "--volumes") == 0) dos::endProcess(listVolumes(argc - 2, argv + 2));
+  // The DOS arguments, in Shift-JIS where the host can give them so.
+  argv = dos::programArguments(argc, argv);
   dos::setOutputErrorHook(tellOutputError);
   dos::mountDrivesFromEnvironment();
 
   char programPath[kArgBytes];
-  if (!dos::hostPathToDos("/proc/self/exe", programPath, sizeof programPath) ||
+  if (!dos::hostPathToDos(dos::programHostPath(), programPath, sizeof programPath) ||
       std::strlen(programPath) <= 3)
     programPath[0] = '\0';
   // On no drive, the program's host directory stands for its own; the data

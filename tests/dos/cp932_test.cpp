@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/cp932_table.h"
 
@@ -115,3 +116,54 @@ TEST(Cp932, BytesWithoutCharacterDecodeToReplacement) {
 }
 
 }  // namespace
+
+// What a Windows console that speaks no code page 932 is given: the same
+// characters as the UTF-8 conversion, one UTF-16 unit each, and a lead byte
+// at the end of one write kept for the next, so a pair split between two
+// flushes still shows as its character.
+TEST(Cp932, Utf16ForTheConsoleAgreesWithUtf8AndKeepsASplitPair) {
+  const struct {
+    std::string sjis;
+    size_t used;  // bytes taken: all but a lead byte at the end
+  } cases[] = {
+      {"PATH = C:\\\n", 11},
+      {"\x83\x74\x83\x40\x83\x43\x83\x8B", 8},  // ファイル
+      {"\xB1\xDD\xA1\xDF", 4},                  // half-width kana
+      {"\x81\x20\x80\xFD\xA0", 5},              // a lead before no trail, bytes of no character
+      {"\x88\x9F" "A\x82", 3},                  // a pair, ASCII, a lead left at the end
+  };
+  for (const auto& [sjis, expectedUsed] : cases) {
+    const auto* in = reinterpret_cast<const uint8_t*>(sjis.data());
+    std::vector<uint16_t> wide(sjis.size());
+    size_t used = 0;
+    const size_t units = dos::cp932ToUtf16(in, sjis.size(), wide.data(), &used);
+    EXPECT_EQ(used, expectedUsed) << sjis;
+    std::string utf8;
+    for (size_t i = 0; i < units; ++i) {
+      char buf[4];
+      size_t len = 0;
+      const uint16_t c = wide[i];
+      // Back to UTF-8 by hand: every unit is a character of the BMP.
+      if (c < 0x80) {
+        buf[0] = static_cast<char>(c), len = 1;
+      } else if (c < 0x800) {
+        buf[0] = static_cast<char>(0xC0 | c >> 6), buf[1] = static_cast<char>(0x80 | (c & 0x3F)), len = 2;
+      } else {
+        buf[0] = static_cast<char>(0xE0 | c >> 12), buf[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        buf[2] = static_cast<char>(0x80 | (c & 0x3F)), len = 3;
+      }
+      utf8.append(buf, len);
+    }
+    EXPECT_EQ(utf8, toUtf8(sjis.substr(0, used))) << sjis;
+  }
+  // The kept lead and the next write's first byte make the pair.
+  const uint8_t first[] = {'A', 0x88};
+  const uint8_t second[] = {0x88, 0x9F, 'B'};
+  uint16_t out[4];
+  size_t used = 0;
+  ASSERT_EQ(dos::cp932ToUtf16(first, 2, out, &used), 1u);
+  EXPECT_EQ(used, 1u);
+  ASSERT_EQ(dos::cp932ToUtf16(second, 3, out, &used), 2u);
+  EXPECT_EQ(out[0], 0x4E9C);  // 亜
+  EXPECT_EQ(out[1], 'B');
+}

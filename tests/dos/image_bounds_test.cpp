@@ -50,6 +50,8 @@ class ImageBoundsTest : public ::testing::Test {
 // 2064 bytes, then a seek 16 bytes back before the next. Seeking from the
 // first cluster each time would step the chain 2 million times its
 // average length.
+// A volume of 4 GB in a sparse file: POSIX only.
+#if !defined(_WIN32)
 TEST_F(ImageBoundsTest, SeeksStepOnFromWhereTheFileIs) {
   mount(fixtures::hugeFilePlan());
   dos::FindRecord found;
@@ -88,6 +90,8 @@ TEST_F(ImageBoundsTest, SeeksStepOnFromWhereTheFileIs) {
 // the first to be opened holds it, the others end where it begins, as a
 // broken chain does. Read whole, one after another, they cost the volume
 // once, not 512 times.
+#endif
+
 TEST_F(ImageBoundsTest, EntriesSharingAChainReadItOnce) {
   mount(fixtures::sharedChainPlan(512));
   const dos::ImageDriveStats before = stats();

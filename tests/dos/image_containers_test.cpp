@@ -242,6 +242,8 @@ TEST(ImageContainers, VolumesByNameInTheEnvironment) {
 // A PC-98 hard disk of 2 GB, a hole but for its table and a small volume at
 // its start, in NHD and in SLH (whose file must hold all the size its header
 // states): opening it and listing the volume reads a few kilobytes.
+// A sparse file of 2 GB made with truncate(2): POSIX only.
+#if !defined(_WIN32)
 TEST(ImageContainers, ALargeSparseHardDiskIsNotReadWhole) {
   TempTree tree;
   std::vector<fixtures::ImageEntry> root;
@@ -289,5 +291,5 @@ TEST(ImageContainers, ALargeSparseHardDiskIsNotReadWhole) {
     ASSERT_EQ(unlink(path.c_str()), 0);
   }
 }
-
+#endif
 }  // namespace

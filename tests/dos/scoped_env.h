@@ -20,12 +20,18 @@ class ScopedEnv {
 
  private:
   void set(const char* value) {
+#if defined(_WIN32)
+    // An empty value removes the variable there.
+    _putenv_s(name_.c_str(), value != nullptr ? value : "");
+    _tzset();
+#else
     if (value != nullptr) {
       setenv(name_.c_str(), value, 1);
     } else {
       unsetenv(name_.c_str());
     }
     tzset();
+#endif
   }
 
   std::string name_;

@@ -253,6 +253,8 @@ TEST_F(JsonRowsTest, DatesThatAreNoDatesAreNull) {
 // On a host drive the paths go with the host's names, directory after
 // directory: quotes, control bytes and bytes that are no UTF-8 in a host
 // name, a double-byte DOS name whose second byte is a backslash.
+// Host paths with "/" and UTF-8 file names made by narrow calls: POSIX only.
+#if !defined(_WIN32)
 TEST_F(JsonRowsTest, PathsAndHostPathsFollowEveryDirectory) {
   TempTree tree;
   tree.file("top.txt", "t");
@@ -294,6 +296,8 @@ TEST_F(JsonRowsTest, PathsAndHostPathsFollowEveryDirectory) {
 
 // The object and the writer are made once: an entry, archives and its
 // members included, allocates nothing.
+#endif
+
 TEST_F(JsonRowsTest, WritingAnEntryAllocatesNothing) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
