@@ -137,6 +137,46 @@ class HostDrive final : public Drive {
     return true;
   }
 
+  // Asks the host for every host name that would keep `name`, when those
+  // are few and `dir`'s host path is known without reading it (the root,
+  // or a directory whose parent is cached). Any of them there, whatever it
+  // is, and the listing decides.
+  bool mayHold(const char* dir, const char* name) override {
+    if (cache_.find(dir) >= 0) return true;
+    const int variants = keepingNames(name);
+    if (variants == 0) return true;
+    std::string hostPath;
+    const size_t dirLength = std::strlen(dir);
+    if (dirLength == 1) {
+      hostPath = root_;
+    } else {
+      const size_t at = lastComponentAt(dir, dirLength);
+      const std::string parentDir = at > 1 ? std::string(dir, at - 1) : std::string("\\");
+      const int parent = cache_.find(parentDir.c_str());
+      if (parent < 0) return true;
+      Listing listing;
+      cache_.fill(parent, &listing);
+      const int index = findEntry(listing, dir + at);
+      if (index < 0) return true;
+      const HostNameRef& ref = extras(parent)[index].name;
+      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
+      hostPath += '/';
+      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
+    }
+    hostPath += '/';
+    const size_t nameAt = hostPath.size();
+    for (int n = 0; n < variants; ++n) {
+      char variant[13];
+      keepingName(name, n, variant);
+      hostPath.resize(nameAt);
+      hostPath += variant;
+      struct stat st;
+      // Anything but "not there" (a name too long, no permission) is left to the listing.
+      if (lstat(hostPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
+    }
+    return false;
+  }
+
   bool openFile(uint32_t token, int index, FileState* file) override {
     int slot = cache_.byToken(token);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;

@@ -250,6 +250,26 @@ void mangledName(const char* hostName, size_t length, int n, char out[13]) {
   composeMangled(base, ext, n, out);
 }
 
+int keepingNames(const char* shortName) {
+  int letters = 0;
+  for (const char* p = shortName; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80 || c == '~') return 0;
+    if (c >= 'A' && c <= 'Z' && ++letters > kMaxKeepingLetters) return 0;
+  }
+  return 1 << letters;
+}
+
+void keepingName(const char* shortName, int n, char out[13]) {
+  size_t i = 0;
+  for (int letter = 0; shortName[i] != '\0' && i < 12; ++i) {
+    char c = shortName[i];
+    if (c >= 'A' && c <= 'Z' && ((n >> letter++) & 1)) c = static_cast<char>(c + 32);
+    out[i] = c;
+  }
+  out[i] = '\0';
+}
+
 bool ShortNamer::insert(const ShortName* out, int index) {
   size_t mask = table_.size() - 1;
   const char* name = out[index].text;

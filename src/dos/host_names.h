@@ -2,6 +2,7 @@
 //
 //   keptShortName   the short name a host name keeps, when it has one
 //   mangledName     "LONGNA~1.TXT": the n-th mangled name of a host name
+//   keepingNames / keepingName   the host names that keep a given short name
 //   ShortNamer      unique, stable names for all entries of a directory
 #pragma once
 
@@ -19,6 +20,18 @@ bool keptShortName(const char* hostName, size_t length, char out[13]);
 // ones stop): up to six bytes of the name's legal characters (fewer as the
 // number grows), "~n" and the first three of the last extension.
 void mangledName(const char* hostName, size_t length, int n, char out[13]);
+
+// How many host names keep the short name `shortName` (valid, upper case)
+// as theirs, when that can be told from the name alone: its letters in
+// either case, every other byte as it stands. No character beyond ASCII
+// converts to an ASCII byte, and a mangled name holds a "~", so for an ASCII
+// name without one these are all. 0 when they cannot be told: a "~", a byte
+// beyond ASCII, or more than kMaxKeepingLetters letters.
+inline constexpr int kMaxKeepingLetters = 8;
+int keepingNames(const char* shortName);
+// The `n`-th of them (0 <= n < keepingNames): bit i of n lower-cases the
+// i-th letter.
+void keepingName(const char* shortName, int n, char out[13]);
 
 struct HostNameRef {
   uint32_t offset;  // into the name pool

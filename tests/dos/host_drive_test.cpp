@@ -497,4 +497,65 @@ TEST_F(HostDriveTest, HostPathsOfWhatASearchFound) {
   EXPECT_FALSE(dos::foundHostPath(r, fits.data(), exact));
 }
 
+// A name looked up by path in a directory not listed yet is asked of the
+// host under every host name that would keep it; only when one of those is
+// there is the directory listed. The file found is the one the listing
+// names, whichever way.
+TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
+  ScopedEnv tz{"TZ", "UTC"};
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // host name, content ("/" a directory)
+    const char* path;
+    std::string read;  // "<fail>" when it does not open
+    bool listed;       // whether the lookup had to read the directory
+  } cases[] = {
+      {"none", {{"other.dat", "o"}}, "C:\\MORUN.DAT", "<fail>", false},
+      {"mangled only", {{"morun.data", "m"}}, "C:\\MORUN.DAT", "<fail>", false},
+      {"lower case", {{"morun.dat", "lower"}}, "C:\\MORUN.DAT", "lower", true},
+      {"mixed case", {{"Morun.Dat", "mixed"}}, "C:\\MORUN.DAT", "mixed", true},
+      {"a directory", {{"MORUN.DAT", "/"}}, "C:\\MORUN.DAT", "<fail>", true},
+      {"two cases", {{"morun.dat", "lower"}, {"MORUN.DAT", "upper"}}, "C:\\MORUN.DAT", "upper", true},
+      {"mangled beside", {{"morun.data", "m"}, {"MORUN~1.DAT", "kept"}}, "C:\\MORUN~1.DAT", "kept", true},
+      {"in a subdirectory", {{"sub", "/"}, {"sub/morun.dat", "sub"}}, "C:\\SUB\\MORUN.DAT", "sub", true},
+      {"not in a subdirectory", {{"sub", "/"}, {"sub/x", "x"}}, "C:\\SUB\\MORUN.DAT", "<fail>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    for (const auto& [name, content] : c.files) {
+      if (content == "/") {
+        tree.dir(name);
+      } else {
+        tree.file(name, content);
+      }
+    }
+    auto readAll = [](const char* path) {
+      dos::Handle h = dos::openRead(path);
+      if (h == dos::kNoHandle) return std::string("<fail>");
+      char buffer[16];
+      long n = dos::readFile(h, buffer, sizeof buffer);
+      dos::closeFile(h);
+      return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    std::string dir(c.path, std::strrchr(c.path, '\\') + 1);
+    for (bool listedFirst : {false, true}) {
+      dos::unmountAllDrives();
+      dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+      dos::setCurrentDrive(2);
+      dos::FindRecord r;
+      if (dir.size() > 3) dos::findFirst(dir.substr(0, dir.size() - 1).c_str(), dos::kAttrAll, &r);
+      if (listedFirst) dos::findFirst((dir + "*.*").c_str(), dos::kAttrAll, &r);
+      dos::HostDriveStats before, after;
+      ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &before));
+      EXPECT_EQ(readAll(c.path), c.read) << listedFirst;
+      ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &after));
+      if (!listedFirst) {
+        EXPECT_EQ(after.directoryReads - before.directoryReads, c.listed ? 1u : 0u);
+      }
+    }
+  }
+  dos::unmountAllDrives();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cp932_encode.h"
 #include "dos/short_names.h"
 
 namespace {
@@ -50,6 +51,47 @@ TEST(HostNamesTest, KeptNames) {
       EXPECT_STREQ(out, c.kept);
     }
   }
+}
+
+// The host names a short name is looked up by, without its listing, must
+// be every one that keeps it: checked over all host names of up to five
+// bytes from an alphabet of letters in both cases, a dot, a "~" and digits.
+TEST(HostNamesTest, KeepingNamesAreAllThatKeepAName) {
+  for (uint32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    const int code = dos::cp932Code(cp);
+    ASSERT_TRUE(code < 0 || code >= 0x80) << std::hex << cp;  // nothing beyond ASCII turns ASCII
+  }
+  const std::string alphabet = "aAbB.~1_";
+  std::map<std::string, std::set<std::string>> keepers;
+  std::vector<std::string> names{""};
+  for (size_t length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& n : names) {
+      for (char c : alphabet) longer.push_back(n + c);
+    }
+    for (const std::string& host : longer) {
+      char kept[13];
+      if (dos::keptShortName(host.data(), host.size(), kept)) keepers[kept].insert(host);
+    }
+    names = std::move(longer);
+  }
+  for (const auto& [shortName, hosts] : keepers) {
+    const int count = dos::keepingNames(shortName.c_str());
+    if (shortName.find('~') != std::string::npos) {
+      EXPECT_EQ(count, 0) << shortName;  // a mangled name may be it too
+      continue;
+    }
+    std::set<std::string> listed;
+    for (int n = 0; n < count; ++n) {
+      char out[13];
+      dos::keepingName(shortName.c_str(), n, out);
+      listed.insert(out);
+    }
+    EXPECT_EQ(listed, hosts) << shortName;
+  }
+  EXPECT_EQ(dos::keepingNames("MORUN.DAT"), 256);
+  EXPECT_EQ(dos::keepingNames("ABCDEFGH.IJ"), 0);  // too many to ask for
+  EXPECT_EQ(dos::keepingNames("\x83\x63.TXT"), 0);
 }
 
 TEST(HostNamesTest, MangledNames) {
