@@ -270,16 +270,16 @@ void keepingName(const char* shortName, int n, char out[13]) {
   out[i] = '\0';
 }
 
-bool ShortNamer::insert(const ShortName* out, int index) {
+bool ShortNamer::insert(int index) {
   size_t mask = table_.size() - 1;
-  const char* name = out[index].text;
+  const char* name = textOf(index);
   for (size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
     int other = table_[slot];
     if (other < 0) {
       table_[slot] = index;
       return true;
     }
-    if (std::strcmp(out[other].text, name) == 0) return false;
+    if (std::strcmp(textOf(other), name) == 0) return false;
   }
 }
 
@@ -289,7 +289,9 @@ void ShortNamer::release() {
   std::vector<int>().swap(table_);
 }
 
-void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
+void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
+  out_ = out;
+  stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
   table_.assign(size, -1);
@@ -304,11 +306,12 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     p.index = i;
     const char* host = pool + names[i].offset;
     size_t length = names[i].length;
-    mangleParts(host, length, ascii, p.base, p.ext);
+    char base[7], ext[4];
+    mangleParts(host, length, ascii, base, ext);
     // Zero padded, the parts compare as the two strings would, one by one.
     uint8_t padded[16] = {};
-    std::memcpy(padded, p.base, std::strlen(p.base));
-    std::memcpy(padded + 6, p.ext, std::strlen(p.ext));
+    std::memcpy(padded, base, std::strlen(base));
+    std::memcpy(padded + 6, ext, std::strlen(ext));
     p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
@@ -328,9 +331,9 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   for (int i = 0; i < count && !collided; ++i) {
     const HostNameRef& ref = names[i];
     bool ascii = isAscii(pool + ref.offset, ref.length);
-    if (!keptName(pool + ref.offset, ref.length, ascii, out[i].text)) {
+    if (!keptName(pool + ref.offset, ref.length, ascii, textOf(i))) {
       addPending(i, ascii);
-    } else if (!insert(out, i)) {
+    } else if (!insert(i)) {
       collided = true;
     }
   }
@@ -343,7 +346,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     for (int i : order_) {
       const HostNameRef& ref = names[i];
       bool ascii = isAscii(pool + ref.offset, ref.length);
-      if (keptName(pool + ref.offset, ref.length, ascii, out[i].text) && insert(out, i)) continue;
+      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) continue;
       addPending(i, ascii);
     }
   }
@@ -363,10 +366,22 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
+    // The parts again, from the key.
+    char base[7] = {}, ext[4] = {};
+    uint64_t word = p.key;
+    for (int b = 7; b >= 0; --b, word >>= 8) {
+      const char c = static_cast<char>(word & 0xFF);
+      if (b < 6) {
+        base[b] = c;
+      } else {
+        ext[b - 6] = c;
+      }
+    }
+    ext[2] = static_cast<char>(p.keyLast);
     if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
     do {
-      composeMangled(p.base, p.ext, next++, out[p.index].text);
-    } while (!insert(out, p.index));
+      composeMangled(base, ext, next++, textOf(p.index));
+    } while (!insert(p.index));
   }
 }
 

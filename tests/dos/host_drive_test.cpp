@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/host_names.h"
 #include "dos/read_ahead.h"
 #include "scoped_env.h"
 #include "temp_tree.h"
@@ -400,6 +402,81 @@ TEST_F(HostDriveTest, AWalkOfLargeDirectoriesStaysInItsBudgetAndReadsEachOnce) {
   EXPECT_EQ(after.readAhead - before.readAhead, dos::readAheadPays() ? kGroups * kDirs : 0u);
   EXPECT_LE(after.peakBytesHeld, after.budget);
   EXPECT_GT(after.peakBytesHeld, after.budget / 2);  // the cache is used, not bypassed
+}
+
+// A directory past the size whose listing is copied keeps the storage it
+// was read into, sorted in place (past 65,536 entries by indexes): its
+// names and their order are what the namer and byte order give, links and
+// subdirectories still open as what was listed, and the cache holds only
+// the entries, one name reference each and the names.
+TEST(HostDriveHugeTest, AHugeDirectoryListsInOrderAndHoldsLittleMore) {
+  ScopedEnv tz{"TZ", "UTC"};
+  TempTree tree("/dev/shm");
+  ASSERT_FALSE(tree.root().empty());
+  tree.dir("huge");
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 66000; ++i) {
+    char name[40];
+    if (i % 10 == 3) {
+      std::snprintf(name, sizeof name, "mail message %05d.eml", i);
+    } else {
+      std::snprintf(name, sizeof name, "F%05d.DAT", i);
+    }
+    hosts.push_back(name);
+  }
+  for (const std::string& h : hosts) {
+    int fd = open(tree.path("huge/" + h).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  tree.file("huge/F00001.DAT", "one");
+  tree.link("huge/tolink", "F00001.DAT");
+  tree.dir("huge/inner");
+  tree.file("huge/inner/in.txt", "in");
+  hosts.push_back("tolink");
+  hosts.push_back("inner");
+
+  std::string pool;
+  std::vector<dos::HostNameRef> refs;
+  for (const std::string& h : hosts) {
+    refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(h.size())});
+    pool += h;
+  }
+  std::vector<dos::ShortName> shorts(refs.size());
+  dos::ShortNamer namer;
+  namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), shorts.data());
+  Names expected{".", ".."};
+  for (const dos::ShortName& n : shorts) expected.push_back(n.text);
+  std::sort(expected.begin() + 2, expected.end());
+
+  dos::unmountAllDrives();
+  dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+  dos::setCurrentDrive(2);
+  Names listed;
+  dos::FindRecord r;
+  for (bool ok = dos::findFirst("C:\\HUGE\\*.*", 0xFF, &r); ok; ok = dos::findNext(&r)) listed.push_back(r.name());
+  EXPECT_EQ(listed, expected);
+
+  dos::HostDriveStats stats;
+  ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &stats));
+  const size_t entries = hosts.size() + 2;
+  // Entries and references, each name with its kind byte, the ids of the
+  // link and the directory, the root's small listing and the paths.
+  EXPECT_LE(stats.bytesHeld, entries * (sizeof(dos::DirEntry) + sizeof(dos::HostNameRef)) + pool.size() +
+                                 hosts.size() + 2 * 16 + 4096);
+
+  auto readAll = [](const char* path) {
+    dos::Handle h = dos::openRead(path);
+    if (h == dos::kNoHandle) return std::string("<fail>");
+    char buffer[16];
+    long n = dos::readFile(h, buffer, sizeof buffer);
+    dos::closeFile(h);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  EXPECT_EQ(readAll("C:\\HUGE\\F00001.DAT"), "one");
+  EXPECT_EQ(readAll("C:\\HUGE\\TOLINK"), "one");
+  EXPECT_EQ(readAll("C:\\HUGE\\INNER\\IN.TXT"), "in");
+  dos::unmountAllDrives();
 }
 
 // Directories listed in another order than a walk's: every guess of the
