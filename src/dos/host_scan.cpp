@@ -87,16 +87,19 @@ bool HostScanner::inChain(dev_t dev, ino_t ino) const {
   return false;
 }
 
-// The last conversion again, without asking the C library: the entries of a
-// directory often share their time.
+// A conversion met before again, without asking the C library: the
+// entries of a directory often share their time, and a tree's directories
+// their few seconds of installation.
 void HostScanner::dosTime(int64_t seconds, uint16_t* date, uint16_t* time) {
-  if (!timeKnown_ || seconds != lastSeconds_) {
-    toDosDateTime(seconds, &lastDate_, &lastTime_);
-    lastSeconds_ = seconds;
-    timeKnown_ = true;
+  const uint64_t mixed = static_cast<uint64_t>(seconds) * 0x9E3779B97F4A7C15u;
+  TimeSlot& slot = times_[mixed >> (64 - kTimeSlotBits)];
+  if (!slot.used || slot.seconds != seconds) {
+    toDosDateTime(seconds, &slot.date, &slot.time);
+    slot.seconds = seconds;
+    slot.used = true;
   }
-  *date = lastDate_;
-  *time = lastTime_;
+  *date = slot.date;
+  *time = slot.time;
 }
 
 void HostScanner::addEntry(int dirFd, const std::string& hostPath, const char* name, const std::string& realRoot) {

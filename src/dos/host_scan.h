@@ -134,10 +134,16 @@ class HostScanner {
   ShortNamer namer_;
   std::vector<char> dents_;  // the records of one getdents64 read
   bool failed_ = false;      // storage could not grow
-  bool timeKnown_ = false;
-  int64_t lastSeconds_ = 0;
-  uint16_t lastDate_ = 0;
-  uint16_t lastTime_ = 0;
+  // The conversions met last, by second: the files of one installation
+  // share a few seconds across many directories.
+  struct TimeSlot {
+    int64_t seconds;
+    uint16_t date;
+    uint16_t time;
+    bool used;
+  };
+  static constexpr int kTimeSlotBits = 6;
+  TimeSlot times_[1 << kTimeSlotBits] = {};
 };
 
 }  // namespace dos

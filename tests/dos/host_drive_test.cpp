@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/host_names.h"
 #include "dos/read_ahead.h"
@@ -131,6 +134,33 @@ TEST_F(HostDriveTest, DatesInLocalTime) {
   EXPECT_EQ(r.date(), 0x2A43);  // its own time
   ASSERT_TRUE(dos::findFirst("SUB\\..", 0xFF, &r));
   EXPECT_EQ(r.date(), 0x20FC);  // the parent's
+}
+
+// The conversions are remembered by second: many distinct times, met in
+// turn and again, each keep their own date and time.
+TEST_F(HostDriveTest, ManyTimesInTurnEachConvertAsTheirOwn) {
+  ScopedEnv zone{"TZ", "Europe/Berlin"};  // daylight saving time: offsets differ by season
+  tzset();
+  std::vector<time_t> times;
+  for (int i = 0; i < 300; ++i) {
+    times.push_back(946684800 + static_cast<time_t>(i % 150) * 86400 * 23 + (i >= 150 ? 3600 * 7 + 2 : 0));
+    char name[16];
+    std::snprintf(name, sizeof name, "T%03d", i);
+    tree.file("sub/" + std::string(name), "t");
+    tree.mtime("sub/" + std::string(name), times.back());
+  }
+  dos::unmountAllDrives();
+  dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+  dos::FindRecord r;
+  int seen = 0;
+  for (bool ok = dos::findFirst("C:\\SUB\\T*.*", 0xFF, &r); ok; ok = dos::findNext(&r), ++seen) {
+    uint16_t date = 0, time = 0;
+    dos::toDosDateTime(times[static_cast<size_t>(std::atoi(r.name() + 1))], &date, &time);
+    EXPECT_EQ(r.date(), date) << r.name();
+    EXPECT_EQ(r.time(), time) << r.name();
+  }
+  EXPECT_EQ(seen, 300);
+  tzset();
 }
 
 TEST_F(HostDriveTest, LinksThatWouldLoopAreLeftOut) {
@@ -333,7 +363,7 @@ TEST_F(HostDriveTest, ListingIsReadOnceWhileCached) {
 }
 
 TEST_F(HostDriveTest, OldListingsAreDroppedAndEndTheirSearch) {
-  for (int i = 0; i < 80; ++i) tree.dir("d" + std::to_string(i));
+  for (int i = 0; i < 80; ++i) tree.dir(std::string("d").append(std::to_string(i)));
   dos::FindRecord first;
   ASSERT_TRUE(dos::findFirst("D0\\*.*", 0xFF, &first));
   for (int i = 1; i < 80; ++i) {
@@ -615,14 +645,19 @@ TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
       dos::closeFile(h);
       return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
     };
-    std::string dir(c.path, std::strrchr(c.path, '\\') + 1);
+    // The directory of the path (its parent looked up first, as a walk
+    // would have it), and all of it.
+    const int dirLength = static_cast<int>(std::strrchr(c.path, '\\') - c.path);
+    char parent[80], pattern[80];
+    std::snprintf(parent, sizeof parent, "%.*s", dirLength, c.path);
+    std::snprintf(pattern, sizeof pattern, "%.*s\\*.*", dirLength, c.path);
     for (bool listedFirst : {false, true}) {
       dos::unmountAllDrives();
       dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
       dos::setCurrentDrive(2);
       dos::FindRecord r;
-      if (dir.size() > 3) dos::findFirst(dir.substr(0, dir.size() - 1).c_str(), dos::kAttrAll, &r);
-      if (listedFirst) dos::findFirst((dir + "*.*").c_str(), dos::kAttrAll, &r);
+      if (dirLength > 2) dos::findFirst(parent, dos::kAttrAll, &r);
+      if (listedFirst) dos::findFirst(pattern, dos::kAttrAll, &r);
       dos::HostDriveStats before, after;
       ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &before));
       EXPECT_EQ(readAll(c.path), c.read) << listedFirst;
