@@ -366,17 +366,13 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
-    // The parts again, from the key.
+    // The parts again, from the key's bytes in order.
     char base[7] = {}, ext[4] = {};
-    uint64_t word = p.key;
-    for (int b = 7; b >= 0; --b, word >>= 8) {
-      const char c = static_cast<char>(word & 0xFF);
-      if (b < 6) {
-        base[b] = c;
-      } else {
-        ext[b - 6] = c;
-      }
-    }
+    uint8_t bytes[8];
+    orderBytes(p.key, bytes);
+    std::memcpy(base, bytes, 6);
+    ext[0] = static_cast<char>(bytes[6]);
+    ext[1] = static_cast<char>(bytes[7]);
     ext[2] = static_cast<char>(p.keyLast);
     if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
     do {
