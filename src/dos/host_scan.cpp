@@ -224,45 +224,70 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
 // place. Most directories sort one number per entry, the name and its
 // index; a huge one sorts indexes by the names they point at, so that its
 // scratch space is four bytes an entry.
+namespace {
+
+// Place k takes the entry at(k) names: each cycle of the permutation is
+// followed once, the places done marked in the order itself.
+template <typename At>
+void permute(DirEntry* entries, HostNameRef* refs, size_t n, At at) {
+  constexpr uint32_t kDone = 0x80000000u;  // no directory holds this many entries
+  for (size_t start = 0; start < n; ++start) {
+    if (at(start) & kDone) continue;
+    const DirEntry entry = entries[start];
+    const HostNameRef ref = refs[start];
+    size_t place = start;
+    for (;;) {
+      const size_t from = at(place);
+      at(place) |= kDone;
+      if (from == start) {
+        entries[place] = entry;
+        refs[place] = ref;
+        break;
+      }
+      entries[place] = entries[from];
+      refs[place] = refs[from];
+      place = from;
+    }
+  }
+}
+
+}  // namespace
+
+// Puts the entries and their names in the order of the short names, in
+// place. Most directories sort one number per entry, the name and its
+// index; a huge one sorts 12 bytes an entry, the name's first eight and its
+// index, the rest of two names compared only where those are equal.
 bool HostScanner::sortByName() {
   const size_t n = count();
   DirEntry* entries = entries_.data() + lead_;
   HostNameRef* refs = names_.data() + lead_;
   if (n <= 1) return true;
-  order_.resize(n);
   if (n <= kKeyedSortMost) {
     keys_.resize(n);
+    order_.resize(n);
     for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(entries[i].name, static_cast<uint32_t>(i));
     std::sort(keys_.begin(), keys_.end());
     for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(keys_[i]);
-  } else {
-    release(&keys_);
-    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
-    // Short names are unique in a directory: the order is strict.
-    std::sort(order_.begin(), order_.end(),
-              [entries](uint32_t a, uint32_t b) { return std::strcmp(entries[a].name, entries[b].name) < 0; });
+    permute(entries, refs, n, [this](size_t k) -> uint32_t& { return order_[k]; });
+    return true;
   }
-  // Place k takes the entry order_[k]: each cycle of the permutation is
-  // followed once, the places done marked in order_ itself.
-  constexpr uint32_t kDone = 0x80000000u;  // no directory holds this many entries
-  for (size_t start = 0; start < n; ++start) {
-    if (order_[start] & kDone) continue;
-    const DirEntry entry = entries[start];
-    const HostNameRef ref = refs[start];
-    size_t at = start;
-    for (;;) {
-      const size_t from = order_[at];
-      order_[at] |= kDone;
-      if (from == start) {
-        entries[at] = entry;
-        refs[at] = ref;
-        break;
-      }
-      entries[at] = entries[from];
-      refs[at] = refs[from];
-      at = from;
-    }
+  release(&keys_);
+  release(&order_);
+  prefixKeys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t padded[8] = {};
+    std::memcpy(padded, entries[i].name, strnlen(entries[i].name, 8));
+    const uint64_t word = orderWord(padded);
+    prefixKeys_[i] = PrefixKey{static_cast<uint32_t>(word >> 32), static_cast<uint32_t>(word), static_cast<uint32_t>(i)};
   }
+  // Short names are unique in a directory: the order is strict.
+  std::sort(prefixKeys_.begin(), prefixKeys_.end(), [entries](const PrefixKey& a, const PrefixKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return std::strcmp(entries[a.index].name, entries[b.index].name) < 0;
+  });
+  permute(entries, refs, n, [this](size_t k) -> uint32_t& { return prefixKeys_[k].index; });
+  release(&prefixKeys_);
   return true;
 }
 

@@ -131,6 +131,11 @@ class HostScanner {
   GrowArray<char> pool_;
   std::vector<unsigned __int128> keys_;
   std::vector<uint32_t> order_;
+  struct PrefixKey {
+    uint32_t high, low;  // the name's first eight bytes, big-endian
+    uint32_t index;
+  };
+  std::vector<PrefixKey> prefixKeys_;  // for a huge directory only
   ShortNamer namer_;
   std::vector<char> dents_;  // the records of one getdents64 read
   bool failed_ = false;      // storage could not grow
