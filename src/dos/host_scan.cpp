@@ -27,8 +27,7 @@ constexpr size_t kScratchKeep = 4096;
 constexpr size_t kMaxEntries = 4000000;
 // One getdents64(2) read: what readdir(3) would use.
 constexpr size_t kDentsBytes = 32768;
-// Up to this many entries a listing sorts keys of 16 bytes; past it,
-// indexes of 4.
+// Up to this many entries a listing sorts keys of 16 bytes; past it, of 12.
 constexpr size_t kKeyedSortMost = 65536;
 
 // A short name and its index as one number: the name's first eight bytes
@@ -206,6 +205,7 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
     close(dirFd);
     entries_.clear();
     names_.clear();
+    lead_ = 0;
     return false;
   }
   const size_t n = count();
@@ -220,10 +220,6 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
   return true;
 }
 
-// Puts the entries and their names in the order of the short names, in
-// place. Most directories sort one number per entry, the name and its
-// index; a huge one sorts indexes by the names they point at, so that its
-// scratch space is four bytes an entry.
 namespace {
 
 // Place k takes the entry at(k) names: each cycle of the permutation is
