@@ -641,7 +641,7 @@ class HostDrive final : public Drive {
     std::copy(scan.entries(), scan.entries() + scan.count(), cache_.entries(slot) + lead);
     std::copy(scan.names(), scan.names() + scan.count(), extras(slot) + lead);
     char* pool = cache_.pool(slot);
-    std::memcpy(pool, scan.pool(), scan.poolBytes());
+    if (scan.poolBytes() > 0) std::memcpy(pool, scan.pool(), scan.poolBytes());  // none for an empty directory
     std::memcpy(pool + scan.poolBytes(), hostPath.data(), hostPath.size());
   }
 
