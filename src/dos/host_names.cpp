@@ -306,12 +306,11 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     p.index = i;
     const char* host = pool + names[i].offset;
     size_t length = names[i].length;
-    char base[7], ext[4];
-    mangleParts(host, length, ascii, base, ext);
-    // Zero padded, the parts compare as the two strings would, one by one.
+    // Zero padded, the parts compare as the two strings would, one by one:
+    // the base (up to six bytes and its NUL) goes in first, the extension
+    // over its NUL at the seventh.
     uint8_t padded[16] = {};
-    std::memcpy(padded, base, std::strlen(base));
-    std::memcpy(padded + 6, ext, std::strlen(ext));
+    mangleParts(host, length, ascii, reinterpret_cast<char*>(padded), reinterpret_cast<char*>(padded) + 6);
     p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
@@ -328,6 +327,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   // keeps its name, and only then are they sorted for it.
   pending_.clear();
   bool collided = false;
+  // Whether a kept name holds a "~", as a mangled one always does.
+  bool keptTilde = false;
   for (int i = 0; i < count && !collided; ++i) {
     const HostNameRef& ref = names[i];
     bool ascii = isAscii(pool + ref.offset, ref.length);
@@ -335,18 +336,24 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       addPending(i, ascii);
     } else if (!insert(i)) {
       collided = true;
+    } else if (std::strchr(textOf(i), '~') != nullptr) {
+      keptTilde = true;
     }
   }
   if (collided) {
     table_.assign(size, -1);
     pending_.clear();
+    keptTilde = false;
     order_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
     std::sort(order_.begin(), order_.end(), hostLess);
     for (int i : order_) {
       const HostNameRef& ref = names[i];
       bool ascii = isAscii(pool + ref.offset, ref.length);
-      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) continue;
+      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) {
+        keptTilde |= std::strchr(textOf(i), '~') != nullptr;
+        continue;
+      }
       addPending(i, ascii);
     }
   }
@@ -363,6 +370,16 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
     return hostLess(a.index, b.index);
   });
+  // Where no kept name holds a "~" and no base and extension is shared by
+  // more than nine names, every mangled name is its base, "~", one digit
+  // and its extension, the base never cut: no two of them are alike, and
+  // none is a kept name. Then none need be checked.
+  size_t largestGroup = 0;
+  for (size_t k = 0, run = 0; k < pending_.size() && !keptTilde; ++k) {
+    run = k > 0 && samePrefix(pending_[k], pending_[k - 1]) ? run + 1 : 1;
+    largestGroup = std::max(largestGroup, run);
+  }
+  const bool unchecked = !keptTilde && largestGroup <= 9;
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
@@ -375,6 +392,10 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     ext[1] = static_cast<char>(bytes[7]);
     ext[2] = static_cast<char>(p.keyLast);
     if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
+    if (unchecked) {
+      composeMangled(base, ext, next++, textOf(p.index));
+      continue;
+    }
     do {
       composeMangled(base, ext, next++, textOf(p.index));
     } while (!insert(p.index));

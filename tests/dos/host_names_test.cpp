@@ -221,4 +221,40 @@ TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
   EXPECT_EQ(names["a long file name 0.text"], "ALONGF~1.TEX");
 }
 
+// Small directories mangle without checking each name against the others
+// when no kept name holds a "~" and no base and extension is shared by more
+// than nine names: they must still be unique, and a kept name with a "~"
+// that meets nothing, which forces every check, must leave the other names
+// as they were.
+TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
+  const char* parts[] = {"a", "b", "ab", "abcdefg", "x y", "a~1", "b~2", "ab~1", ".", "c", "~"};
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  // Two bases that meet once their numbers reach two digits: "LONGNA" and
+  // "LONGN" both give LONGN~10.C.
+  std::set<std::string> meeting;
+  for (int i = 0; i < 10; ++i) {
+    meeting.insert("longna " + std::string(1, static_cast<char>('a' + i)) + ".c");
+    meeting.insert("longn" + std::string(static_cast<size_t>(i + 1), '+') + ".c");
+  }
+  for (int round = 0; round <= 3000; ++round) {
+    std::set<std::string> hostSet = round == 3000 ? meeting : std::set<std::string>{};
+    const int count = round == 3000 ? 0 : 1 + static_cast<int>(next() % 24);
+    while (static_cast<int>(hostSet.size()) < count) {
+      std::string host;
+      const int pieces = 1 + static_cast<int>(next() % 4);
+      for (int k = 0; k < pieces; ++k) host += parts[next() % (sizeof parts / sizeof parts[0])];
+      if (host != "." && host != "..") hostSet.insert(host);
+    }
+    std::vector<std::string> hosts(hostSet.begin(), hostSet.end());
+    std::map<std::string, std::string> plain = assign(hosts);
+    std::set<std::string> unique;
+    for (const auto& [host, shortName] : plain) ASSERT_TRUE(unique.insert(shortName).second) << shortName;
+    hosts.push_back("QQQQQQ~9.ZZZ");  // kept, with a "~", like no mangled name here
+    std::map<std::string, std::string> checked = assign(hosts);
+    checked.erase("QQQQQQ~9.ZZZ");
+    ASSERT_EQ(plain, checked) << round;
+  }
+}
+
 }  // namespace
