@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -355,6 +356,37 @@ void convert(OutStream& s, const uint8_t* bytes, size_t count, size_t i) {
   }
 }
 
+int64_t nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Prompts and progress texts on standard error show at once. On a terminal
+// the finished lines of the listing go out in blocks: at a line end once a
+// block is buffered, or once the last block went out a while ago, so that a
+// slow listing still shows each line as it comes. Before a key is awaited,
+// before standard error and at the end everything goes, so a pause still
+// stops at the row the key was seen.
+constexpr size_t kTerminalBlock = 4096;
+constexpr int64_t kTerminalDelayMs = 50;
+int64_t lastBlockMs = 0;
+
+void afterWrite(Stream stream, OutStream& s, const char* bytes, size_t count) {
+  if (stream == Stream::Err) {
+    flushStream(s);
+    return;
+  }
+  const bool lineEnd = (s.terminal || polling::keysCanWait) && memchr(bytes, '\n', count) != nullptr;
+  if (!lineEnd) return;
+  if (polling::keysCanWait) ++polling::lineEnds;
+  if (!s.terminal) return;
+  if (s.length >= kTerminalBlock || nowMs() - lastBlockMs >= kTerminalDelayMs) {
+    flushStream(s);
+    lastBlockMs = nowMs();
+  }
+}
+
 bool isUtf8Name(const char* name) { return strcasecmp(name, "utf-8") == 0 || strcasecmp(name, "utf8") == 0; }
 
 bool namesUtf8(const char* locale) {
@@ -438,6 +470,7 @@ void writeBytes(Stream stream, const char* bytes, size_t count) {
       done = copyAscii(outStream, in, count);
     }
     if (done < count) convert(outStream, in, count, done);
+    if (polling::keysCanWait && memchr(bytes, '\n', count) != nullptr) ++polling::lineEnds;
     return;
   }
   if (!configured) configure();
@@ -445,9 +478,7 @@ void writeBytes(Stream stream, const char* bytes, size_t count) {
   OutStream& s = streamOf(stream);
   if (stream == Stream::Err) flushStream(outStream);  // keep a shared screen in order
   convert(s, in, count, 0);
-  // Prompts and progress texts must show at once; on a terminal so must
-  // every finished line of the listing.
-  if (stream == Stream::Err || (s.terminal && memchr(bytes, '\n', count) != nullptr)) flushStream(s);
+  afterWrite(stream, s, bytes, count);
 }
 
 void writeRaw(Stream stream, const char* bytes, size_t count) {
@@ -456,7 +487,7 @@ void writeRaw(Stream stream, const char* bytes, size_t count) {
   OutStream& s = streamOf(stream);
   if (stream == Stream::Err) flushStream(outStream);
   emit(s, bytes, count);
-  if (stream == Stream::Err || (s.terminal && memchr(bytes, '\n', count) != nullptr)) flushStream(s);
+  afterWrite(stream, s, bytes, count);
 }
 
 void flushOutput() {

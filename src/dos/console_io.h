@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,10 +56,14 @@ void screenInput(Stream stream, char* text, size_t length);
 namespace polling {
 extern std::atomic<bool> breakFlag;  // set by the handler of Ctrl-C: lock-free
 extern bool keysCanWait;             // test keys, or a terminal not at its end
+extern uint64_t lineEnds;            // line ends written to standard output, while keys can wait
 bool pollKey();
 }  // namespace polling
 
-// True when a key is waiting. Never true when standard input is not a terminal.
+// True when a key is waiting. Never true when standard input is not a
+// terminal. The terminal is asked at most once per line written to standard
+// output (and once per 256 calls while no line comes): a listing asks at
+// every entry and line end. A key once seen stays seen until waitKey.
 inline bool keyWaiting() { return polling::keysCanWait && polling::pollKey(); }
 // Waits for a key and returns its byte. When standard input is not a
 // terminal, each call takes its next byte; once it is exhausted (or closed),

@@ -95,6 +95,7 @@ bool isPlainFile(const DirEntry& e) { return (e.attribute & (kAttrDirectory | kA
 bool findFile(const char* path, ResolvedPath* resolved, Listing* listing, int* index) {
   char name[13];
   if (!resolveName(path, resolved, name)) return false;
+  if (!resolved->device->mayHold(resolved->dir, name)) return false;
   if (!resolved->device->list(resolved->dir, listing)) return false;
   *index = findEntry(*listing, name);
   return *index >= 0 && isPlainFile(listing->entries[*index]);

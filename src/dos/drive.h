@@ -69,6 +69,12 @@ class Drive {
   // The listing that `token` named, if it is still cached.
   virtual bool listByToken(uint32_t token, Listing* out) = 0;
 
+  // False when `dir` surely holds no entry whose short name is `name`
+  // (valid, upper case), told without reading `dir`: a lookup of one name
+  // need not list a large directory to miss. True when it may, or when the
+  // drive cannot tell so cheaply; `list` then decides.
+  virtual bool mayHold(const char* /*dir*/, const char* /*name*/) { return true; }
+
   // Opens entry `index` (a file) of the listing that `token` names, while
   // that listing is still cached, for reading.
   virtual bool openFile(uint32_t token, int index, FileState* file) = 0;

@@ -49,19 +49,20 @@ namespace {
 // Enough for the listings on a walk's path and a good number of finished
 // ones; a single larger listing is still held, alone.
 constexpr size_t kListingBudget = 512 * 1024;
+// A listing of more entries than this keeps the storage it was scanned
+// into; a smaller one is copied into one block, and the scanner's storage
+// serves the next directory.
+constexpr size_t kCopiedMost = 4096;
 
 // Listings whose directories keep their descriptors, at most: fewer under a
 // low descriptor limit, which must leave room for the files the judge
 // opens, the standard streams, images, the export and the read-ahead.
 constexpr int kReservedDescriptors = 32;
 
-// What the drive keeps of each entry in the cache: its host name (in the
-// listing's pool) and what the listing saw of it.
-struct HostExtra {
-  HostNameRef name;  // empty for "." and ".."
-  DirId id;          // what it was (for a link, what it led to)
-  uint8_t kind;      // kEntryRegular, kEntryLink, kEntryLarge
-};
+// What the drive keeps of each entry in the cache is its host name's place
+// in the listing's pool (empty for "." and ".."); what the listing saw of it
+// (its kind, and for a directory or link its DirId) stands before the name
+// there.
 
 bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
@@ -137,16 +138,56 @@ class HostDrive final : public Drive {
     return true;
   }
 
+  // Asks the host for every host name that would keep `name`, when those
+  // are few and `dir`'s host path is known without reading it (the root,
+  // or a directory whose parent is cached). Any of them there, whatever it
+  // is, and the listing decides.
+  bool mayHold(const char* dir, const char* name) override {
+    if (cache_.find(dir) >= 0) return true;
+    const int variants = keepingNames(name);
+    if (variants == 0) return true;
+    std::string hostPath;
+    const size_t dirLength = std::strlen(dir);
+    if (dirLength == 1) {
+      hostPath = root_;
+    } else {
+      const size_t at = lastComponentAt(dir, dirLength);
+      const std::string parentDir = at > 1 ? std::string(dir, at - 1) : std::string("\\");
+      const int parent = cache_.find(parentDir.c_str());
+      if (parent < 0) return true;
+      Listing listing;
+      cache_.fill(parent, &listing);
+      const int index = findEntry(listing, dir + at);
+      if (index < 0) return true;
+      const HostNameRef& ref = extras(parent)[index];
+      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
+      hostPath += '/';
+      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
+    }
+    hostPath += '/';
+    const size_t nameAt = hostPath.size();
+    for (int n = 0; n < variants; ++n) {
+      char variant[13];
+      keepingName(name, n, variant);
+      hostPath.resize(nameAt);
+      hostPath += variant;
+      struct stat st;
+      // Anything but "not there" (a name too long, no permission) is left to the listing.
+      if (lstat(hostPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
+    }
+    return false;
+  }
+
   bool openFile(uint32_t token, int index, FileState* file) override {
     int slot = cache_.byToken(token);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
-    const HostExtra& extra = extras(slot)[index];
-    const HostNameRef& ref = extra.name;
+    const HostNameRef& ref = extras(slot)[index];
+    const uint8_t kind = entryKind(cache_.pool(slot), ref);
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
       return false;
     }
     // What the listing saw as no regular file is never opened at all.
-    if (!(extra.kind & kEntryRegular)) return false;
+    if (!(kind & kEntryRegular)) return false;
     // Relative to the directory, so the kernel does not walk the path again.
     // Nothing that could block, should the entry have changed since it was
     // listed: a FIFO opens at once and reads end at once. An entry that was
@@ -154,15 +195,15 @@ class HostDrive final : public Drive {
     // listing's stat stands for it; a link, whose target may have moved, is
     // followed only to what the listing saw at its end.
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (!(extra.kind & kEntryLink)) flags |= O_NOFOLLOW;
+    if (!(kind & kEntryLink)) flags |= O_NOFOLLOW;
     char name[NAME_MAX + 1];
     std::memcpy(name, cache_.pool(slot) + ref.offset, ref.length);
     name[ref.length] = '\0';
     int fd = openAt(slot, name, flags);
     if (fd < 0) return false;
-    if (extra.kind & kEntryLink) {
+    if (kind & kEntryLink) {
       struct stat st;
-      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameObject(st, extra.id)) {
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameObject(st, entryId(cache_.pool(slot), ref))) {
         close(fd);
         return false;
       }
@@ -243,7 +284,7 @@ class HostDrive final : public Drive {
   bool removeFile(const char* dir, int index) override {
     int slot = load(dir);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
-    const HostNameRef& ref = extras(slot)[index].name;
+    const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
       return false;
     }
@@ -278,7 +319,7 @@ class HostDrive final : public Drive {
   bool hostPath(uint32_t token, int index, char* out, size_t cap) override {
     int slot = cache_.byToken(token);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
-    const HostNameRef& ref = extras(slot)[index].name;
+    const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0) return false;
     // The real root in place of the root as the variable named it, so that
     // the path holds wherever it is read.
@@ -326,9 +367,9 @@ class HostDrive final : public Drive {
     int slot = load(dosDir.c_str());
     if (slot < 0) return -1;
     const DirEntry* entries = cache_.entries(slot);
-    const HostExtra* extra = extras(slot);
+    const HostNameRef* extra = extras(slot);
     for (int i = 0; i < cache_.count(slot); ++i) {
-      const HostNameRef& ref = extra[i].name;
+      const HostNameRef& ref = extra[i];
       bool isDir = (entries[i].attribute & kAttrDirectory) != 0;
       if (ref.length == hostName.size() && isDir == wantDir &&
           std::memcmp(cache_.pool(slot) + ref.offset, hostName.data(), ref.length) == 0) {
@@ -352,7 +393,7 @@ class HostDrive final : public Drive {
   }
 
  private:
-  HostExtra* extras(int slot) const { return cache_.extras<HostExtra>(slot); }
+  HostNameRef* extras(int slot) const { return cache_.extras<HostNameRef>(slot); }
   const char* hostPathOf(int slot) const { return cache_.pool(slot) + dirs_[slot].hostPathAt; }
 
   // The cache lets a slot go: so does the directory's descriptor.
@@ -442,14 +483,13 @@ class HostDrive final : public Drive {
   // there (and checked it). The scan checks that it is what the listing
   // saw. -1 when it cannot be opened.
   int openSubdirectory(int parent, int index) {
-    const HostExtra& extra = extras(parent)[index];
-    const HostNameRef& ref = extra.name;
+    const HostNameRef& ref = extras(parent)[index];
     if (ref.length == 0 || ref.length > NAME_MAX) return -1;
     char name[NAME_MAX + 1];
     std::memcpy(name, cache_.pool(parent) + ref.offset, ref.length);
     name[ref.length] = '\0';
     int flags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
-    if (!(extra.kind & kEntryLink)) flags |= O_NOFOLLOW;
+    if (!(entryKind(cache_.pool(parent), ref) & kEntryLink)) flags |= O_NOFOLLOW;
     return openAt(parent, name, flags);
   }
 
@@ -479,7 +519,7 @@ class HostDrive final : public Drive {
       cache_.fill(parent, &listing);
       index = findEntry(listing, dosDir + at);
       if (index < 0 || !(listing.entries[index].attribute & kAttrDirectory)) return -1;
-      const HostNameRef& ref = extras(parent)[index].name;
+      const HostNameRef& ref = extras(parent)[index];
       hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
       hostPath += '/';
       hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
@@ -491,10 +531,12 @@ class HostDrive final : public Drive {
       scan = &scanner_;
       int fd = -1;
       const DirId* expected = nullptr;
+      DirId seen{};
       errno = 0;
       if (parent >= 0) {
         fd = openSubdirectory(parent, index);
-        expected = &extras(parent)[index].id;
+        seen = entryId(cache_.pool(parent), extras(parent)[index]);
+        expected = &seen;
       } else {
         // The root as the user named it, links and all; once seen, always
         // the same directory.
@@ -516,15 +558,26 @@ class HostDrive final : public Drive {
     ++directoryReads_;
     if (readAhead) ++readAheadTaken_;
     // Below the root "." and ".." come first; the rest are sorted. The
-    // parent is on the way, so it stays where it is.
-    const size_t count = scan->count() + (parent >= 0 ? 2 : 0);
-    int slot = cache_.add(dosDir, count, scan->pool().size() + hostPath.size(), parent >= 0 ? 2 : 0);
+    // parent is on the way, so it stays where it is. A huge listing keeps
+    // the scanner's storage instead of a copy of it.
+    const size_t lead = scan->lead();
+    const size_t count = scan->count() + lead;
+    int slot = -1;
+    size_t hostPathAt = scan->poolBytes();
+    ScanStorage taken;
+    if (count > kCopiedMost && scan->take(hostPath, &taken)) {
+      slot = cache_.adopt(dosDir, count, static_cast<int>(lead), taken.entries, taken.names, taken.pool,
+                          taken.poolBytes);
+    } else {
+      slot = cache_.add(dosDir, count, scan->poolBytes() + hostPath.size(), static_cast<int>(lead));
+      if (slot >= 0) store(slot, *scan, hostPath);
+    }
     if (slot < 0) {
       if (scan->fd >= 0) close(scan->fd);
       if (readAhead) ahead_.done();
       return -1;
     }
-    store(slot, parent, *scan, hostPath);
+    keep(slot, parent, *scan, hostPathAt, hostPath.size());
     if (readAhead) {
       ahead_.done();
     } else {
@@ -546,11 +599,12 @@ class HostDrive final : public Drive {
     int from = cache_.dirLength(dir) > 1 ? 2 : 0;
     for (;;) {
       const DirEntry* entries = cache_.entries(dir);
-      const HostExtra* extra = extras(dir);
+      const HostNameRef* extra = extras(dir);
+      const char* pool = cache_.pool(dir);
       for (int i = from; i < cache_.count(dir); ++i) {
-        const HostNameRef& ref = extra[i].name;
+        const HostNameRef& ref = extra[i];
         if (!(entries[i].attribute & kAttrDirectory) || ref.length == 0) continue;
-        if (!(extra[i].kind & kEntryLarge)) return;  // read when asked for
+        if (!(entryKind(pool, ref) & kEntryLarge)) return;  // read when asked for
         std::string dosDir(cache_.dir(dir), cache_.dirLength(dir));
         if (dosDir.size() > 1) dosDir += '\\';
         dosDir += entries[i].name;
@@ -561,7 +615,7 @@ class HostDrive final : public Drive {
         hostPath.append(cache_.pool(dir) + ref.offset, ref.length);
         const int fd = openSubdirectory(dir, i);
         if (fd < 0) return;
-        ahead_.start(fd, extra[i].id, hostPath, dirs_[dir].chain, dirs_[dir].depth);
+        ahead_.start(fd, entryId(pool, ref), hostPath, dirs_[dir].chain, dirs_[dir].depth);
         return;
       }
       const size_t length = cache_.dirLength(dir);
@@ -580,36 +634,38 @@ class HostDrive final : public Drive {
     }
   }
 
-  // Copies the scanned listing into the storage of `slot`.
-  void store(int slot, int parent, const HostScanner& scan, const std::string& hostPath) {
+  // Copies the scanned listing into the storage of `slot`: its entries and
+  // names after the places of "." and "..", the pool and the host path.
+  void store(int slot, const HostScanner& scan, const std::string& hostPath) {
+    const size_t lead = scan.lead();
+    std::copy(scan.entries(), scan.entries() + scan.count(), cache_.entries(slot) + lead);
+    std::copy(scan.names(), scan.names() + scan.count(), extras(slot) + lead);
+    char* pool = cache_.pool(slot);
+    if (scan.poolBytes() > 0) std::memcpy(pool, scan.pool(), scan.poolBytes());  // none for an empty directory
+    std::memcpy(pool + scan.poolBytes(), hostPath.data(), hostPath.size());
+  }
+
+  // What the drive keeps of the directory now in `slot`, and its "." and
+  // "..", and where its host path lies in the pool.
+  void keep(int slot, int parent, HostScanner& scan, size_t hostPathAt, size_t hostPathLength) {
     HostDir& dir = dirs_[slot];
     setDirFd(slot, scan.fd);
+    scan.fd = -1;
     trimDescriptors(slot);
     std::copy(scan.chain(), scan.chain() + scan.depth(), dir.chain);
     dir.depth = scan.depth();
     dir.date = scan.date;
     dir.time = scan.time;
-    DirEntry* entries = cache_.entries(slot);
-    HostExtra* extra = extras(slot);
-    size_t at = 0;
     if (parent >= 0) {
+      DirEntry* entries = cache_.entries(slot);
+      HostNameRef* names = extras(slot);
       entries[0] = dotEntry(".", dir.date, dir.time);
       entries[1] = dotEntry("..", dirs_[parent].date, dirs_[parent].time);
-      extra[0] = HostExtra{HostNameRef{0, 0}, DirId{}, 0};
-      extra[1] = HostExtra{HostNameRef{0, 0}, DirId{}, 0};
-      at = 2;
+      names[0] = HostNameRef{0, 0};
+      names[1] = HostNameRef{0, 0};
     }
-    for (size_t i = 0; i < scan.count(); ++i, ++at) {
-      const ScannedEntry& s = scan.entry(i);
-      entries[at] = s.entry;
-      extra[at] = HostExtra{s.name, s.id, s.kind};
-    }
-    const std::string& names = scan.pool();
-    char* pool = cache_.pool(slot);
-    std::memcpy(pool, names.data(), names.size());
-    std::memcpy(pool + names.size(), hostPath.data(), hostPath.size());
-    dir.hostPathAt = names.size();
-    dir.hostPathLength = hostPath.size();
+    dir.hostPathAt = hostPathAt;
+    dir.hostPathLength = hostPathLength;
   }
 
   std::string root_;
@@ -620,7 +676,7 @@ class HostDrive final : public Drive {
   int openDirFds_ = 0;
   uint64_t bytesRead_ = 0;
   HostDir dirs_[ListingCache::kSlots];
-  ListingCache cache_{kListingBudget, sizeof(HostExtra), &HostDrive::releaseDir, this};
+  ListingCache cache_{kListingBudget, sizeof(HostNameRef), &HostDrive::releaseDir, this};
   uint64_t directoryReads_ = 0;
   uint64_t readAheadTaken_ = 0;
   HostScanner scanner_;  // for the directories read here, on the walk's own thread

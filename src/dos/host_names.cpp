@@ -250,16 +250,36 @@ void mangledName(const char* hostName, size_t length, int n, char out[13]) {
   composeMangled(base, ext, n, out);
 }
 
-bool ShortNamer::insert(const ShortName* out, int index) {
+int keepingNames(const char* shortName) {
+  int letters = 0;
+  for (const char* p = shortName; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80 || c == '~') return 0;
+    if (c >= 'A' && c <= 'Z' && ++letters > kMaxKeepingLetters) return 0;
+  }
+  return 1 << letters;
+}
+
+void keepingName(const char* shortName, int n, char out[13]) {
+  size_t i = 0;
+  for (int letter = 0; shortName[i] != '\0' && i < 12; ++i) {
+    char c = shortName[i];
+    if (c >= 'A' && c <= 'Z' && ((n >> letter++) & 1)) c = static_cast<char>(c + 32);
+    out[i] = c;
+  }
+  out[i] = '\0';
+}
+
+bool ShortNamer::insert(int index) {
   size_t mask = table_.size() - 1;
-  const char* name = out[index].text;
+  const char* name = textOf(index);
   for (size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
     int other = table_[slot];
     if (other < 0) {
       table_[slot] = index;
       return true;
     }
-    if (std::strcmp(out[other].text, name) == 0) return false;
+    if (std::strcmp(textOf(other), name) == 0) return false;
   }
 }
 
@@ -269,7 +289,9 @@ void ShortNamer::release() {
   std::vector<int>().swap(table_);
 }
 
-void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
+void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
+  out_ = out;
+  stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
   table_.assign(size, -1);
@@ -284,11 +306,11 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     p.index = i;
     const char* host = pool + names[i].offset;
     size_t length = names[i].length;
-    mangleParts(host, length, ascii, p.base, p.ext);
-    // Zero padded, the parts compare as the two strings would, one by one.
+    // Zero padded, the parts compare as the two strings would, one by one:
+    // the base (up to six bytes and its NUL) goes in first, the extension
+    // over its NUL at the seventh.
     uint8_t padded[16] = {};
-    std::memcpy(padded, p.base, std::strlen(p.base));
-    std::memcpy(padded + 6, p.ext, std::strlen(p.ext));
+    mangleParts(host, length, ascii, reinterpret_cast<char*>(padded), reinterpret_cast<char*>(padded) + 6);
     p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
@@ -305,25 +327,33 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
   // keeps its name, and only then are they sorted for it.
   pending_.clear();
   bool collided = false;
+  // Whether a kept name holds a "~", as a mangled one always does.
+  bool keptTilde = false;
   for (int i = 0; i < count && !collided; ++i) {
     const HostNameRef& ref = names[i];
     bool ascii = isAscii(pool + ref.offset, ref.length);
-    if (!keptName(pool + ref.offset, ref.length, ascii, out[i].text)) {
+    if (!keptName(pool + ref.offset, ref.length, ascii, textOf(i))) {
       addPending(i, ascii);
-    } else if (!insert(out, i)) {
+    } else if (!insert(i)) {
       collided = true;
+    } else if (std::strchr(textOf(i), '~') != nullptr) {
+      keptTilde = true;
     }
   }
   if (collided) {
     table_.assign(size, -1);
     pending_.clear();
+    keptTilde = false;
     order_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
     std::sort(order_.begin(), order_.end(), hostLess);
     for (int i : order_) {
       const HostNameRef& ref = names[i];
       bool ascii = isAscii(pool + ref.offset, ref.length);
-      if (keptName(pool + ref.offset, ref.length, ascii, out[i].text) && insert(out, i)) continue;
+      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) {
+        keptTilde |= std::strchr(textOf(i), '~') != nullptr;
+        continue;
+      }
       addPending(i, ascii);
     }
   }
@@ -340,13 +370,35 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, S
     if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
     return hostLess(a.index, b.index);
   });
+  // Where no kept name holds a "~" and no base and extension is shared by
+  // more than nine names, every mangled name is its base, "~", one digit
+  // and its extension, the base never cut: no two of them are alike, and
+  // none is a kept name. Then none need be checked.
+  size_t largestGroup = 0;
+  for (size_t k = 0, run = 0; k < pending_.size() && !keptTilde; ++k) {
+    run = k > 0 && samePrefix(pending_[k], pending_[k - 1]) ? run + 1 : 1;
+    largestGroup = std::max(largestGroup, run);
+  }
+  const bool unchecked = !keptTilde && largestGroup <= 9;
   int next = 1;
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
+    // The parts again, from the key's bytes in order.
+    char base[7] = {}, ext[4] = {};
+    uint8_t bytes[8];
+    orderBytes(p.key, bytes);
+    std::memcpy(base, bytes, 6);
+    ext[0] = static_cast<char>(bytes[6]);
+    ext[1] = static_cast<char>(bytes[7]);
+    ext[2] = static_cast<char>(p.keyLast);
     if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
+    if (unchecked) {
+      composeMangled(base, ext, next++, textOf(p.index));
+      continue;
+    }
     do {
-      composeMangled(p.base, p.ext, next++, out[p.index].text);
-    } while (!insert(out, p.index));
+      composeMangled(base, ext, next++, textOf(p.index));
+    } while (!insert(p.index));
   }
 }
 

@@ -2,6 +2,7 @@
 //
 //   keptShortName   the short name a host name keeps, when it has one
 //   mangledName     "LONGNA~1.TXT": the n-th mangled name of a host name
+//   keepingNames / keepingName   the host names that keep a given short name
 //   ShortNamer      unique, stable names for all entries of a directory
 #pragma once
 
@@ -20,6 +21,18 @@ bool keptShortName(const char* hostName, size_t length, char out[13]);
 // number grows), "~n" and the first three of the last extension.
 void mangledName(const char* hostName, size_t length, int n, char out[13]);
 
+// How many host names keep the short name `shortName` (valid, upper case)
+// as theirs, when that can be told from the name alone: its letters in
+// either case, every other byte as it stands. No character beyond ASCII
+// converts to an ASCII byte, and a mangled name holds a "~", so for an ASCII
+// name without one these are all. 0 when they cannot be told: a "~", a byte
+// beyond ASCII, or more than kMaxKeepingLetters letters.
+inline constexpr int kMaxKeepingLetters = 8;
+int keepingNames(const char* shortName);
+// The `n`-th of them (0 <= n < keepingNames): bit i of n lower-cases the
+// i-th letter.
+void keepingName(const char* shortName, int n, char out[13]);
+
 struct HostNameRef {
   uint32_t offset;  // into the name pool
   uint32_t length;
@@ -34,21 +47,30 @@ class ShortNamer {
   // `pool`). Kept names go first, in byte order of the host names; the rest
   // are mangled with the lowest free numbers, so that the same directory
   // contents always give the same names and no two collide.
-  void assign(const char* pool, const HostNameRef* names, int count, ShortName* out);
+  void assign(const char* pool, const HostNameRef* names, int count, ShortName* out) {
+    assign(pool, names, count, out[0].text, sizeof(ShortName));
+  }
+  // The same, name i written at out + i * stride (13 bytes): straight into
+  // records that hold a name among other fields.
+  void assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride);
   // Gives back the scratch space of the last assign.
   void release();
 
  private:
+  // A name to mangle: its parts are the key's bytes (the base zero-padded
+  // to six, the extension's first two) and keyLast (its third).
   struct Pending {
-    int index;
-    char base[7];
-    char ext[4];
-    uint64_t key;     // base and the first two bytes of ext, for the sort
-    uint8_t keyLast;  // the last byte of ext
+    uint64_t key;       // base and the first two bytes of ext, for the sort
     uint64_t hostHigh;  // the host name's first 16 bytes, for the order
     uint64_t hostLow;   // among equal keys
+    int index;
+    uint8_t keyLast;  // the last byte of ext
   };
-  bool insert(const ShortName* out, int index);  // false when the name is taken
+  char* textOf(int index) const { return out_ + static_cast<size_t>(index) * stride_; }
+  bool insert(int index);  // false when the name is taken
+
+  char* out_ = nullptr;
+  size_t stride_ = 0;
 
   std::vector<int> order_;
   std::vector<Pending> pending_;

@@ -27,6 +27,8 @@ constexpr size_t kScratchKeep = 4096;
 constexpr size_t kMaxEntries = 4000000;
 // One getdents64(2) read: what readdir(3) would use.
 constexpr size_t kDentsBytes = 32768;
+// Up to this many entries a listing sorts keys of 16 bytes; past it, of 12.
+constexpr size_t kKeyedSortMost = 65536;
 
 // A short name and its index as one number: the name's first eight bytes
 // big-endian, then its next four (a name has at most twelve), then the
@@ -84,16 +86,19 @@ bool HostScanner::inChain(dev_t dev, ino_t ino) const {
   return false;
 }
 
-// The last conversion again, without asking the C library: the entries of a
-// directory often share their time.
+// A conversion met before again, without asking the C library: the
+// entries of a directory often share their time, and a tree's directories
+// their few seconds of installation.
 void HostScanner::dosTime(int64_t seconds, uint16_t* date, uint16_t* time) {
-  if (!timeKnown_ || seconds != lastSeconds_) {
-    toDosDateTime(seconds, &lastDate_, &lastTime_);
-    lastSeconds_ = seconds;
-    timeKnown_ = true;
+  const uint64_t mixed = static_cast<uint64_t>(seconds) * 0x9E3779B97F4A7C15u;
+  TimeSlot& slot = times_[mixed >> (64 - kTimeSlotBits)];
+  if (!slot.used || slot.seconds != seconds) {
+    toDosDateTime(seconds, &slot.date, &slot.time);
+    slot.seconds = seconds;
+    slot.used = true;
   }
-  *date = lastDate_;
-  *time = lastTime_;
+  *date = slot.date;
+  *time = slot.time;
 }
 
 void HostScanner::addEntry(int dirFd, const std::string& hostPath, const char* name, const std::string& realRoot) {
@@ -116,26 +121,39 @@ void HostScanner::addEntry(int dirFd, const std::string& hostPath, const char* n
   }
   if (S_ISREG(st.st_mode)) kind |= kEntryRegular;
   if (S_ISDIR(st.st_mode) && st.st_size > kSmallDirectoryBytes) kind |= kEntryLarge;
-  ScannedEntry s{};
-  s.kind = kind;
-  s.id = DirId{st.st_dev, st.st_ino};
-  s.entry.attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  if (!(st.st_mode & S_IWUSR)) s.entry.attribute |= kAttrReadOnly;
-  if (name[0] == '.') s.entry.attribute |= kAttrHidden;
-  s.entry.size = cappedFileSize(st);
-  dosTime(st.st_mtime, &s.entry.date, &s.entry.time);
-  s.name.offset = static_cast<uint32_t>(pool_.size());
-  s.name.length = static_cast<uint32_t>(std::strlen(name));
-  pool_.append(name, s.name.length);
-  scanned_.push_back(s);
+  if (S_ISDIR(st.st_mode) || (kind & kEntryLink)) kind |= kEntryHasId;
+  DirEntry entry;
+  entry.name[0] = '\0';
+  entry.attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if (!(st.st_mode & S_IWUSR)) entry.attribute |= kAttrReadOnly;
+  if (name[0] == '.') entry.attribute |= kAttrHidden;
+  entry.size = cappedFileSize(st);
+  dosTime(st.st_mtime, &entry.date, &entry.time);
+  const size_t length = std::strlen(name);
+  if (kind & kEntryHasId) {
+    const DirId id{st.st_dev, st.st_ino};
+    failed_ |= !pool_.append(reinterpret_cast<const char*>(&id), sizeof id);
+  }
+  failed_ |= !pool_.push(static_cast<char>(kind));
+  const HostNameRef ref{static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(length)};
+  failed_ |= !pool_.append(name, length);
+  if (failed_ || !names_.push(ref) || !entries_.push(entry)) {
+    failed_ = true;
+    return;
+  }
 }
 
 bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& hostPath, const DirId* chain,
                        int depth, const std::string& realRoot, const std::atomic<bool>* cancel) {
   fd = -1;
-  scanned_.clear();
+  failed_ = false;
+  // Below the root "." and ".." come first: their places are kept.
+  lead_ = depth > 0 ? 2 : 0;
+  entries_.clear();
+  names_.clear();
   pool_.clear();
-  order_.clear();
+  if (!entries_.resize(lead_) || !names_.resize(lead_)) failed_ = true;
+  for (size_t i = 0; i < names_.size(); ++i) names_[i] = HostNameRef{0, 0};
   struct stat own;
   if (depth < 0 || depth >= kMaxHostDepth || dirFd < 0 || fstat(dirFd, &own) != 0 || !S_ISDIR(own.st_mode) ||
       (expected != nullptr && (own.st_dev != expected->dev || own.st_ino != expected->ino))) {
@@ -154,7 +172,7 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
   if (dents_.empty()) dents_.resize(kDentsBytes);
   bool cancelled = false;
   bool more = true;
-  while (more && scanned_.size() < kMaxEntries) {
+  while (more && !failed_ && count() < kMaxEntries) {
     const ssize_t got = getdents64(dirFd, dents_.data(), dents_.size());
     if (got <= 0) break;
     const size_t total = static_cast<size_t>(got);
@@ -164,7 +182,7 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
         cancelled = true;
         break;
       }
-      if (scanned_.size() >= kMaxEntries) break;
+      if (failed_ || count() >= kMaxEntries) break;
       unsigned short reclen = 0;
       if (total - at < kNameAt) {
         more = false;
@@ -183,38 +201,113 @@ bool HostScanner::scan(int dirFd, const DirId* expected, const std::string& host
     }
     if (cancelled) break;
   }
-  if (cancelled) {
+  if (cancelled || failed_) {
     close(dirFd);
-    scanned_.clear();
+    entries_.clear();
+    names_.clear();
+    lead_ = 0;
+    return false;
+  }
+  const size_t n = count();
+  if (n > 0) namer_.assign(pool_.data(), names(), static_cast<int>(n), entries_.data()[lead_].name, sizeof(DirEntry));
+  // A huge directory's naming scratch goes before its sort's comes.
+  if (n > kScratchKeep) namer_.release();
+  if (!sortByName()) {
+    close(dirFd);
     return false;
   }
   fd = dirFd;
+  return true;
+}
 
-  size_t n = scanned_.size();
-  refs_.resize(n);
-  for (size_t i = 0; i < n; ++i) refs_[i] = scanned_[i].name;
-  shorts_.resize(n);
-  namer_.assign(pool_.data(), refs_.data(), static_cast<int>(n), shorts_.data());
-  keys_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::memcpy(scanned_[i].entry.name, shorts_[i].text, sizeof scanned_[i].entry.name);
-    keys_[i] = sortKeyOf(shorts_[i].text, static_cast<uint32_t>(i));
+namespace {
+
+// Place k takes the entry at(k) names: each cycle of the permutation is
+// followed once, the places done marked in the order itself.
+template <typename At>
+void permute(DirEntry* entries, HostNameRef* refs, size_t n, At at) {
+  constexpr uint32_t kDone = 0x80000000u;  // no directory holds this many entries
+  for (size_t start = 0; start < n; ++start) {
+    if (at(start) & kDone) continue;
+    const DirEntry entry = entries[start];
+    const HostNameRef ref = refs[start];
+    size_t place = start;
+    for (;;) {
+      const size_t from = at(place);
+      at(place) |= kDone;
+      if (from == start) {
+        entries[place] = entry;
+        refs[place] = ref;
+        break;
+      }
+      entries[place] = entries[from];
+      refs[place] = refs[from];
+      place = from;
+    }
   }
-  std::sort(keys_.begin(), keys_.end());
-  order_.resize(n);
-  for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(static_cast<uint32_t>(keys_[i]));
+}
+
+}  // namespace
+
+// Puts the entries and their names in the order of the short names, in
+// place. Most directories sort one number per entry, the name and its
+// index; a huge one sorts 12 bytes an entry, the name's first eight and its
+// index, the rest of two names compared only where those are equal.
+bool HostScanner::sortByName() {
+  const size_t n = count();
+  DirEntry* entries = entries_.data() + lead_;
+  HostNameRef* refs = names_.data() + lead_;
+  if (n <= 1) return true;
+  if (n <= kKeyedSortMost) {
+    keys_.resize(n);
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) keys_[i] = sortKeyOf(entries[i].name, static_cast<uint32_t>(i));
+    std::sort(keys_.begin(), keys_.end());
+    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(keys_[i]);
+    permute(entries, refs, n, [this](size_t k) -> uint32_t& { return order_[k]; });
+    return true;
+  }
+  release(&keys_);
+  release(&order_);
+  prefixKeys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t padded[8] = {};
+    std::memcpy(padded, entries[i].name, strnlen(entries[i].name, 8));
+    const uint64_t word = orderWord(padded);
+    prefixKeys_[i] = PrefixKey{static_cast<uint32_t>(word >> 32), static_cast<uint32_t>(word), static_cast<uint32_t>(i)};
+  }
+  // Short names are unique in a directory: the order is strict.
+  std::sort(prefixKeys_.begin(), prefixKeys_.end(), [entries](const PrefixKey& a, const PrefixKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return std::strcmp(entries[a.index].name, entries[b.index].name) < 0;
+  });
+  permute(entries, refs, n, [this](size_t k) -> uint32_t& { return prefixKeys_[k].index; });
+  release(&prefixKeys_);
+  return true;
+}
+
+bool HostScanner::take(const std::string& tail, ScanStorage* out) {
+  if (!pool_.append(tail.data(), tail.size())) return false;
+  out->poolBytes = pool_.size();
+  out->entries = entries_.take();
+  out->names = names_.take();
+  out->pool = pool_.take();
+  lead_ = 0;
+  release(&order_);
+  namer_.release();
   return true;
 }
 
 void HostScanner::trim() {
-  if (scanned_.size() <= kScratchKeep) return;
+  if (count() <= kScratchKeep) return;
   // One huge directory must not leave its scratch space behind.
-  release(&scanned_);
-  release(&refs_);
-  release(&shorts_);
+  entries_.release();
+  names_.release();
+  pool_.release();
+  lead_ = 0;
   release(&keys_);
   release(&order_);
-  std::string().swap(pool_);
   namer_.release();
 }
 

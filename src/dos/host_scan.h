@@ -3,7 +3,8 @@
 // names and the order of those names.
 //
 //   HostScanner::scan      reads a directory; the result stays until the next scan
-//   HostScanner::entry     the i-th entry in the order of the short names
+//   HostScanner::entries / names   the entries in the order of the short names
+//   HostScanner::take      hands the storage of a scanned listing over
 //   HostScanner::trim      gives back the scratch space of a huge directory
 //   hostRealPath           realpath(3) into a string
 //   cappedFileSize         a host size as a DOS size
@@ -19,10 +20,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dos/drive.h"
+#include "dos/grow_array.h"
 #include "dos/host_names.h"
 
 namespace dos {
@@ -40,13 +43,31 @@ inline constexpr uint8_t kEntryRegular = 1;
 inline constexpr uint8_t kEntryLink = 2;
 // A directory of more than one block: one worth reading on another thread.
 inline constexpr uint8_t kEntryLarge = 4;
+// A link or a directory: its DirId is kept, to check what is opened there.
+inline constexpr uint8_t kEntryHasId = 8;
 inline constexpr off_t kSmallDirectoryBytes = 4096;
 
-struct ScannedEntry {
-  DirEntry entry;  // its short name filled in by the scan
-  HostNameRef name;
-  DirId id;  // what the entry is (for a link, what it led to when listed)
-  uint8_t kind;
+// Each entry's host name in the pool is preceded by its kind byte and, for
+// those of kEntryHasId, by its DirId before that: the rest need none, and a
+// huge directory is mostly the rest. A name of length 0 ("." and "..") has
+// neither.
+inline uint8_t entryKind(const char* pool, const HostNameRef& name) {
+  return name.length == 0 ? 0 : static_cast<uint8_t>(pool[name.offset - 1]);
+}
+inline DirId entryId(const char* pool, const HostNameRef& name) {
+  DirId id{};
+  if (entryKind(pool, name) & kEntryHasId) std::memcpy(&id, pool + name.offset - 1 - sizeof id, sizeof id);
+  return id;
+}
+
+// A scanned listing's storage, handed over: the entries and the host names
+// (each `lead` places at the front for the caller, then count() of them),
+// and the pool (poolBytes), each to be freed with free(3).
+struct ScanStorage {
+  DirEntry* entries = nullptr;
+  HostNameRef* names = nullptr;
+  char* pool = nullptr;
+  size_t poolBytes = 0;
 };
 
 // realpath(3) into a string.
@@ -78,9 +99,18 @@ class HostScanner {
   const DirId* chain() const { return chain_; }
   int depth() const { return depth_; }
 
-  size_t count() const { return order_.size(); }
-  const ScannedEntry& entry(size_t i) const { return scanned_[static_cast<size_t>(order_[i])]; }
-  const std::string& pool() const { return pool_; }
+  // Below the root, the listing's first two places are left for "." and
+  // ".."; the entries follow in the order of their short names.
+  size_t lead() const { return lead_; }
+  size_t count() const { return entries_.size() - lead_; }
+  const DirEntry* entries() const { return entries_.data() + lead_; }
+  const HostNameRef* names() const { return names_.data() + lead_; }
+  const char* pool() const { return pool_.data(); }
+  size_t poolBytes() const { return pool_.size(); }
+  // The storage of the listing just scanned, with `tail` added to the pool,
+  // given away, so that a huge directory is not held twice while it is
+  // copied; false when the pool cannot grow (the scan stays).
+  bool take(const std::string& tail, ScanStorage* out);
 
   void trim();
 
@@ -91,20 +121,34 @@ class HostScanner {
   void dosTime(int64_t seconds, uint16_t* date, uint16_t* time);
   void addEntry(int dirFd, const std::string& hostPath, const char* name, const std::string& realRoot);
 
+  bool sortByName();
+
   DirId chain_[kMaxHostDepth];
   int depth_ = 0;
-  std::vector<ScannedEntry> scanned_;
-  std::vector<HostNameRef> refs_;
-  std::vector<ShortName> shorts_;
+  size_t lead_ = 0;
+  GrowArray<DirEntry> entries_;
+  GrowArray<HostNameRef> names_;
+  GrowArray<char> pool_;
   std::vector<unsigned __int128> keys_;
-  std::vector<int> order_;
+  std::vector<uint32_t> order_;
+  struct PrefixKey {
+    uint32_t high, low;  // the name's first eight bytes, big-endian
+    uint32_t index;
+  };
+  std::vector<PrefixKey> prefixKeys_;  // for a huge directory only
   ShortNamer namer_;
-  std::string pool_;
   std::vector<char> dents_;  // the records of one getdents64 read
-  bool timeKnown_ = false;
-  int64_t lastSeconds_ = 0;
-  uint16_t lastDate_ = 0;
-  uint16_t lastTime_ = 0;
+  bool failed_ = false;      // storage could not grow
+  // The conversions met last, by second: the files of one installation
+  // share a few seconds across many directories.
+  struct TimeSlot {
+    int64_t seconds;
+    uint16_t date;
+    uint16_t time;
+    bool used;
+  };
+  static constexpr int kTimeSlotBits = 6;
+  TimeSlot times_[1 << kTimeSlotBits] = {};
 };
 
 }  // namespace dos

@@ -1,8 +1,8 @@
 #include "dos/listing_cache.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "dos/cp932.h"
 
@@ -30,7 +30,10 @@ ListingCache::ListingCache(size_t budget, size_t extraBytes, Release release, vo
     : budget_(budget), extraBytes_(extraBytes), release_(release), context_(context) {}
 
 ListingCache::~ListingCache() {
-  for (Slot& slot : slots_) delete[] slot.block;
+  for (Slot& slot : slots_) {
+    std::free(slot.block);
+    for (void* p : slot.adopted) std::free(p);
+  }
 }
 
 uint32_t ListingCache::hashOf(const char* dir, size_t length) {
@@ -89,7 +92,8 @@ void ListingCache::forget(int i) {
   Slot& slot = slots_[i];
   if (release_ != nullptr) release_(context_, i);
   held_ -= slot.bytes;
-  delete[] slot.block;
+  std::free(slot.block);
+  for (void* p : slot.adopted) std::free(p);
   slot = Slot{};
   hashes_[i] = 0;
   tokens_[i] = 0;
@@ -123,6 +127,25 @@ int ListingCache::makeRoom(const char* dir, size_t length, size_t need) {
   }
 }
 
+// Fills the free slot `i` with the listing of `dir` in `block`, its name at
+// the block's end.
+void ListingCache::take(int i, const char* dir, size_t length, unsigned char* block, size_t bytes) {
+  Slot& slot = slots_[i];
+  slot.block = block;
+  slot.bytes = bytes;
+  char* name = reinterpret_cast<char*>(block) + (slot.adopted[0] != nullptr ? 0 : bytes - length - 1);
+  std::memcpy(name, dir, length + 1);
+  slot.dir = name;
+  slot.dirLength = length;
+  slot.token = nextToken_++;
+  if (nextToken_ == 0) nextToken_ = 1;
+  slot.lastUse = ++clock_;
+  held_ += bytes;
+  peakHeld_ = std::max(peakHeld_, held_);
+  hashes_[i] = hashOf(dir, length);
+  tokens_[i] = slot.token;
+}
+
 int ListingCache::add(const char* dir, size_t count, size_t poolBytes, int sortedFrom) {
   const size_t length = std::strlen(dir);
   const size_t entriesAt = 0;
@@ -132,27 +155,40 @@ int ListingCache::add(const char* dir, size_t count, size_t poolBytes, int sorte
   const size_t need = dirAt + length + 1;
   const int i = makeRoom(dir, length, need);
   if (i < 0) return -1;
-  auto* block = new (std::nothrow) unsigned char[need];
+  auto* block = static_cast<unsigned char*>(std::malloc(need));
   if (block == nullptr) return -1;
   Slot& slot = slots_[i];
-  slot.block = block;
-  slot.bytes = need;
   slot.entries = reinterpret_cast<DirEntry*>(block + entriesAt);
   slot.count = static_cast<int>(count);
   slot.sortedFrom = sortedFrom;
   slot.extras = block + extrasAt;
   slot.pool = reinterpret_cast<char*>(block + poolAt);
-  char* name = reinterpret_cast<char*>(block + dirAt);
-  std::memcpy(name, dir, length + 1);
-  slot.dir = name;
-  slot.dirLength = length;
-  slot.token = nextToken_++;
-  if (nextToken_ == 0) nextToken_ = 1;
-  slot.lastUse = ++clock_;
-  held_ += need;
-  peakHeld_ = std::max(peakHeld_, held_);
-  hashes_[i] = hashOf(dir, length);
-  tokens_[i] = slot.token;
+  take(i, dir, length, block, need);
+  return i;
+}
+
+int ListingCache::adopt(const char* dir, size_t count, int sortedFrom, DirEntry* entries, void* extras,
+                        char* pool, size_t poolBytes) {
+  const size_t length = std::strlen(dir);
+  const size_t need = count * (sizeof(DirEntry) + extraBytes_) + poolBytes + length + 1;
+  const int i = makeRoom(dir, length, need);
+  auto* block = i < 0 ? nullptr : static_cast<unsigned char*>(std::malloc(length + 1));
+  if (block == nullptr) {
+    std::free(entries);
+    std::free(extras);
+    std::free(pool);
+    return -1;
+  }
+  Slot& slot = slots_[i];
+  slot.adopted[0] = entries;
+  slot.adopted[1] = extras;
+  slot.adopted[2] = pool;
+  slot.entries = entries;
+  slot.count = static_cast<int>(count);
+  slot.sortedFrom = sortedFrom;
+  slot.extras = extras;
+  slot.pool = pool;
+  take(i, dir, length, block, need);
   return i;
 }
 

@@ -10,6 +10,7 @@
 //   ListingCache::use        counts a slot as used now
 //   ListingCache::byToken    the slot whose listing a token names, now used, or -1
 //   ListingCache::add        a slot for a new listing, with storage of its size
+//   ListingCache::adopt      a slot for a new listing in storage made elsewhere
 //   ListingCache::drop       drops a directory's listing and those below it
 //   ListingCache::fill       a slot's listing as the DOS services see it
 //   lastComponentAt          where the last component of a directory starts
@@ -57,6 +58,12 @@ class ListingCache {
   // records and pool are the caller's to fill. `sortedFrom` is the
   // listing's, as in Listing. -1 when no storage could be had.
   int add(const char* dir, size_t count, size_t poolBytes, int sortedFrom);
+  // The same for a listing whose entries, records and pool were filled
+  // elsewhere, in storage of malloc(3) that the cache takes (and frees, on
+  // failure too): a huge listing is not copied, so not held twice. -1 when
+  // no slot could be had.
+  int adopt(const char* dir, size_t count, int sortedFrom, DirEntry* entries, void* extras, char* pool,
+            size_t poolBytes);
   // Drops the listings of `dir` and of every directory below it.
   void drop(const char* dir);
 
@@ -87,7 +94,8 @@ class ListingCache {
  private:
   static constexpr size_t kAlign = 8;
   struct Slot {
-    unsigned char* block = nullptr;  // all of the listing; null when the slot is free
+    unsigned char* block = nullptr;  // all of the listing (or its name); null when the slot is free
+    void* adopted[3] = {};           // storage taken over, if any
     size_t bytes = 0;
     DirEntry* entries = nullptr;
     int count = 0;
@@ -104,6 +112,7 @@ class ListingCache {
   bool holds(int slot, const char* dir, size_t length) const;
   bool onTheWayTo(const Slot& slot, const char* dir, size_t length) const;
   int makeRoom(const char* dir, size_t length, size_t need);
+  void take(int slot, const char* dir, size_t length, unsigned char* block, size_t bytes);
   void forget(int slot);
 
   const size_t budget_;

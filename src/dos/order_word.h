@@ -15,4 +15,10 @@ inline uint64_t orderWord(const uint8_t* p) {
   return word;
 }
 
+// The eight bytes of an orderWord again, in their order.
+inline void orderBytes(uint64_t word, uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  std::memcpy(out, &word, 8);
+}
+
 }  // namespace dos

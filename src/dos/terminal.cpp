@@ -20,6 +20,7 @@ namespace polling {
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<bool> breakFlag{false};
 bool keysCanWait = false;
+uint64_t lineEnds = 0;
 }  // namespace polling
 
 namespace {
@@ -37,6 +38,13 @@ termios rawModes{};
 
 bool inputIsTerminal = false;
 bool inputExhausted = false;
+
+// The terminal is polled again only after a line end, or after this many
+// asks without one; a key seen stays seen until it is read.
+constexpr int kAsksPerPoll = 256;
+uint64_t polledAt = ~uint64_t{0};  // lineEnds at the last poll
+int asksSincePoll = 0;
+bool keySeen = false;
 
 // The file being written, for the handlers: the path is complete before the
 // flag says so, and the flag is cleared before the path changes.
@@ -204,12 +212,19 @@ void useTestKeys(std::string_view keys, std::string_view waitingKeys) {
 bool polling::pollKey() {
   if (testKeys) return typedPos < typedAhead.size();
   if (!inputIsTerminal || inputExhausted) return false;
+  if (!keySeen && polledAt == lineEnds && ++asksSincePoll < kAsksPerPoll) return false;
+  polledAt = lineEnds;
+  asksSincePoll = 0;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
-  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+  keySeen = poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+  return keySeen;
 }
 
 int waitKey() {
   flushOutput();
+  // What follows a key (the second byte of a two-byte one) is asked for at once.
+  keySeen = false;
+  polledAt = ~uint64_t{0};
   if (breakFlag) return kCtrlC;
   if (testKeys) {
     if (typedPos < typedAhead.size()) return static_cast<unsigned char>(typedAhead[typedPos++]);

@@ -1,6 +1,7 @@
 #include "search/search_spec.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/cp932.h"
@@ -23,13 +24,33 @@ size_t charLength(const char* text, size_t i, size_t n) {
   return dos::isLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < n && text[i + 1] != '\0' ? 2 : 1;
 }
 
+// True when a byte of text[0..n) is 0x80 or more: a text without one is
+// one byte a character, and takes the paths below that need not step
+// through it. A walk joins and splits a path per directory.
+bool hasHighByte(const char* text, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080u) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<uint8_t>(text[i]) >= 0x80) return true;
+  }
+  return false;
+}
+
 // Copies text[0..n) cut to `max` bytes, never splitting a double-byte pair.
 void copyPart(char* dest, const char* text, size_t n, size_t max) {
   size_t used = 0;
-  while (used < n) {
-    size_t step = charLength(text, used, n);
-    if (used + step > max) break;
-    used += step;
+  if (!hasHighByte(text, n)) {
+    used = n < max ? n : max;
+  } else {
+    while (used < n) {
+      size_t step = charLength(text, used, n);
+      if (used + step > max) break;
+      used += step;
+    }
   }
   std::memcpy(dest, text, used);
   dest[used] = '\0';
@@ -37,6 +58,7 @@ void copyPart(char* dest, const char* text, size_t n, size_t max) {
 
 bool endsWithSeparator(const char* text) {
   size_t n = std::strlen(text);
+  if (!hasHighByte(text, n)) return n > 0 && text[n - 1] == '\\';
   bool last = false;
   for (size_t i = 0; i < n;) {
     size_t step = charLength(text, i, n);
@@ -44,6 +66,24 @@ bool endsWithSeparator(const char* text) {
     i += step;
   }
   return last;
+}
+
+// Where the last byte `c` of text[0..n) stands, or -1; in a text with bytes
+// from 0x80, only a `c` that is no second byte of a pair counts.
+long lastSingle(const char* text, size_t n, char c, bool high) {
+  if (!high) {
+    for (size_t i = n; i > 0; --i) {
+      if (text[i - 1] == c) return static_cast<long>(i - 1);
+    }
+    return -1;
+  }
+  long found = -1;
+  for (size_t i = 0; i < n;) {
+    size_t step = charLength(text, i, n);
+    if (step == 1 && text[i] == c) found = static_cast<long>(i);
+    i += step;
+  }
+  return found;
 }
 
 bool hasWildcard(const char* text) {
@@ -110,12 +150,9 @@ bool splitPath(const char* path, PathParts* parts) {
   }
   // The directory runs to the last real separator; a 0x5C that is the second
   // byte of a pair is part of its character.
-  size_t dirEnd = start;
-  for (size_t i = start; i < n;) {
-    size_t step = charLength(path, i, n);
-    if (step == 1 && path[i] == '\\') dirEnd = i + 1;
-    i += step;
-  }
+  const bool high = hasHighByte(path, n);
+  const long separator = lastSingle(path + start, n - start, '\\', high);
+  size_t dirEnd = separator >= 0 ? start + static_cast<size_t>(separator) + 1 : start;
   const char* last = path + dirEnd;
   size_t lastLength = n - dirEnd;
   bool dots = (lastLength == 1 && last[0] == '.') || (lastLength == 2 && last[0] == '.' && last[1] == '.');
@@ -125,12 +162,8 @@ bool splitPath(const char* path, PathParts* parts) {
   parts->name[0] = '\0';
   parts->ext[0] = '\0';
   if (!dots) {
-    const char* dot = nullptr;
-    for (size_t i = 0; i < lastLength;) {
-      size_t step = charLength(last, i, lastLength);
-      if (step == 1 && last[i] == '.') dot = last + i;
-      i += step;
-    }
+    const long dotAt = lastSingle(last, lastLength, '.', high);
+    const char* dot = dotAt >= 0 ? last + dotAt : nullptr;
     size_t nameLength = dot ? static_cast<size_t>(dot - last) : lastLength;
     copyPart(parts->name, last, nameLength, kNameChars);
     if (dot) copyPart(parts->ext, dot, lastLength - nameLength, kExtChars);

@@ -491,6 +491,71 @@ TEST(ConsoleTerminal, CtrlCEndsWithTenThroughTheHook) {
   EXPECT_EQ(pty.localModes() & (ICANON | ECHO), ICANON | ECHO);
 }
 
+// Lines in quick succession reach a terminal in blocks, not one write
+// each; whatever is held goes out, in order, before standard error.
+TEST(ConsoleTerminal, LinesGoOutInBlocksAndAllBeforeStandardError) {
+  Pty pty;
+  pty.start([] {
+    dos::startConsole();
+    for (int i = 0; i < 100; ++i) {
+      char row[16];
+      int n = std::snprintf(row, sizeof row, "row %02d\n", i);
+      dos::writeBytes(Stream::Out, row, static_cast<size_t>(n));
+    }
+    usleep(500 * 1000);  // time for the parent to see what went out so far
+    dos::writeBytes(Stream::Err, "HELD", 4);
+    dos::writeBytes(Stream::Out, "LAST\n", 5);
+    dos::writeBytes(Stream::Err, "END", 3);
+    dos::endProcess(0);
+  });
+  std::string early;
+  for (pollfd fd{pty.master, POLLIN, 0}; poll(&fd, 1, 250) == 1;) {
+    char buf[256];
+    ssize_t n = read(pty.master, buf, sizeof buf);
+    if (n <= 0) break;
+    early.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(early.find("row 99"), std::string::npos) << early;  // still held
+  std::string seen = early + pty.readUntil("END");
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += "row " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+  EXPECT_EQ(seen, expected + "HELDLAST\r\nEND");
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The terminal is asked for a key once per line written: a key that comes
+// after the poll of a line is seen at the next line, not before; without
+// lines it is still seen after a number of asks.
+TEST(ConsoleTerminal, KeysArePolledOncePerLine) {
+  Pty pty;
+  pty.start([] {
+    dos::startConsole();
+    dos::writeBytes(Stream::Out, "A\n", 2);
+    bool before = dos::keyWaiting();  // polled: nothing yet
+    dos::writeBytes(Stream::Err, "ASK", 3);
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    poll(&in, 1, 5000);  // the key is there now
+    bool sameLine = dos::keyWaiting();
+    dos::writeBytes(Stream::Out, "B\n", 2);
+    bool nextLine = dos::keyWaiting();
+    bool stays = dos::keyWaiting();
+    int key = dos::waitKey();
+    dos::writeBytes(Stream::Err, "AGAIN", 5);
+    poll(&in, 1, 5000);
+    int asks = 1;
+    while (!dos::keyWaiting() && asks < 10000) ++asks;
+    bool ok = !before && !sameLine && nextLine && stays && key == 'x' && asks < 10000 && dos::waitKey() == 'y';
+    dos::endProcess(ok ? 0 : 1);
+  });
+  ASSERT_NE(pty.readUntil("ASK").find("ASK"), std::string::npos);
+  ASSERT_EQ(write(pty.master, "x", 1), 1);
+  ASSERT_NE(pty.readUntil("AGAIN").find("AGAIN"), std::string::npos);
+  ASSERT_EQ(write(pty.master, "y", 1), 1);
+  int status = waitStatus(pty.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(ConsoleTerminal, TerminationSignalRestoresThenKills) {
   Pty pty;
   pty.start([] {

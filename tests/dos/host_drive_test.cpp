@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +20,9 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_time.h"
 #include "dos/drives.h"
+#include "dos/host_names.h"
 #include "dos/read_ahead.h"
 #include "scoped_env.h"
 #include "temp_tree.h"
@@ -129,6 +134,33 @@ TEST_F(HostDriveTest, DatesInLocalTime) {
   EXPECT_EQ(r.date(), 0x2A43);  // its own time
   ASSERT_TRUE(dos::findFirst("SUB\\..", 0xFF, &r));
   EXPECT_EQ(r.date(), 0x20FC);  // the parent's
+}
+
+// The conversions are remembered by second: many distinct times, met in
+// turn and again, each keep their own date and time.
+TEST_F(HostDriveTest, ManyTimesInTurnEachConvertAsTheirOwn) {
+  ScopedEnv zone{"TZ", "Europe/Berlin"};  // daylight saving time: offsets differ by season
+  tzset();
+  std::vector<time_t> times;
+  for (int i = 0; i < 300; ++i) {
+    times.push_back(946684800 + static_cast<time_t>(i % 150) * 86400 * 23 + (i >= 150 ? 3600 * 7 + 2 : 0));
+    char name[16];
+    std::snprintf(name, sizeof name, "T%03d", i);
+    tree.file("sub/" + std::string(name), "t");
+    tree.mtime("sub/" + std::string(name), times.back());
+  }
+  dos::unmountAllDrives();
+  dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+  dos::FindRecord r;
+  int seen = 0;
+  for (bool ok = dos::findFirst("C:\\SUB\\T*.*", 0xFF, &r); ok; ok = dos::findNext(&r), ++seen) {
+    uint16_t date = 0, time = 0;
+    dos::toDosDateTime(times[static_cast<size_t>(std::atoi(r.name() + 1))], &date, &time);
+    EXPECT_EQ(r.date(), date) << r.name();
+    EXPECT_EQ(r.time(), time) << r.name();
+  }
+  EXPECT_EQ(seen, 300);
+  tzset();
 }
 
 TEST_F(HostDriveTest, LinksThatWouldLoopAreLeftOut) {
@@ -331,7 +363,7 @@ TEST_F(HostDriveTest, ListingIsReadOnceWhileCached) {
 }
 
 TEST_F(HostDriveTest, OldListingsAreDroppedAndEndTheirSearch) {
-  for (int i = 0; i < 80; ++i) tree.dir("d" + std::to_string(i));
+  for (int i = 0; i < 80; ++i) tree.dir(std::string("d").append(std::to_string(i)));
   dos::FindRecord first;
   ASSERT_TRUE(dos::findFirst("D0\\*.*", 0xFF, &first));
   for (int i = 1; i < 80; ++i) {
@@ -400,6 +432,81 @@ TEST_F(HostDriveTest, AWalkOfLargeDirectoriesStaysInItsBudgetAndReadsEachOnce) {
   EXPECT_EQ(after.readAhead - before.readAhead, dos::readAheadPays() ? kGroups * kDirs : 0u);
   EXPECT_LE(after.peakBytesHeld, after.budget);
   EXPECT_GT(after.peakBytesHeld, after.budget / 2);  // the cache is used, not bypassed
+}
+
+// A directory past the size whose listing is copied keeps the storage it
+// was read into, sorted in place (past 65,536 entries by indexes): its
+// names and their order are what the namer and byte order give, links and
+// subdirectories still open as what was listed, and the cache holds only
+// the entries, one name reference each and the names.
+TEST(HostDriveHugeTest, AHugeDirectoryListsInOrderAndHoldsLittleMore) {
+  ScopedEnv tz{"TZ", "UTC"};
+  TempTree tree("/dev/shm");
+  ASSERT_FALSE(tree.root().empty());
+  tree.dir("huge");
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 66000; ++i) {
+    char name[40];
+    if (i % 10 == 3) {
+      std::snprintf(name, sizeof name, "mail message %05d.eml", i);
+    } else {
+      std::snprintf(name, sizeof name, "F%05d.DAT", i);
+    }
+    hosts.push_back(name);
+  }
+  for (const std::string& h : hosts) {
+    int fd = open(tree.path("huge/" + h).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  tree.file("huge/F00001.DAT", "one");
+  tree.link("huge/tolink", "F00001.DAT");
+  tree.dir("huge/inner");
+  tree.file("huge/inner/in.txt", "in");
+  hosts.push_back("tolink");
+  hosts.push_back("inner");
+
+  std::string pool;
+  std::vector<dos::HostNameRef> refs;
+  for (const std::string& h : hosts) {
+    refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(h.size())});
+    pool += h;
+  }
+  std::vector<dos::ShortName> shorts(refs.size());
+  dos::ShortNamer namer;
+  namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), shorts.data());
+  Names expected{".", ".."};
+  for (const dos::ShortName& n : shorts) expected.push_back(n.text);
+  std::sort(expected.begin() + 2, expected.end());
+
+  dos::unmountAllDrives();
+  dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+  dos::setCurrentDrive(2);
+  Names listed;
+  dos::FindRecord r;
+  for (bool ok = dos::findFirst("C:\\HUGE\\*.*", 0xFF, &r); ok; ok = dos::findNext(&r)) listed.push_back(r.name());
+  EXPECT_EQ(listed, expected);
+
+  dos::HostDriveStats stats;
+  ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &stats));
+  const size_t entries = hosts.size() + 2;
+  // Entries and references, each name with its kind byte, the ids of the
+  // link and the directory, the root's small listing and the paths.
+  EXPECT_LE(stats.bytesHeld, entries * (sizeof(dos::DirEntry) + sizeof(dos::HostNameRef)) + pool.size() +
+                                 hosts.size() + 2 * 16 + 4096);
+
+  auto readAll = [](const char* path) {
+    dos::Handle h = dos::openRead(path);
+    if (h == dos::kNoHandle) return std::string("<fail>");
+    char buffer[16];
+    long n = dos::readFile(h, buffer, sizeof buffer);
+    dos::closeFile(h);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  EXPECT_EQ(readAll("C:\\HUGE\\F00001.DAT"), "one");
+  EXPECT_EQ(readAll("C:\\HUGE\\TOLINK"), "one");
+  EXPECT_EQ(readAll("C:\\HUGE\\INNER\\IN.TXT"), "in");
+  dos::unmountAllDrives();
 }
 
 // Directories listed in another order than a walk's: every guess of the
@@ -495,6 +602,72 @@ TEST_F(HostDriveTest, HostPathsOfWhatASearchFound) {
   std::vector<char> fits(exact + 1);
   EXPECT_TRUE(dos::foundHostPath(r, fits.data(), fits.size()));
   EXPECT_FALSE(dos::foundHostPath(r, fits.data(), exact));
+}
+
+// A name looked up by path in a directory not listed yet is asked of the
+// host under every host name that would keep it; only when one of those is
+// there is the directory listed. The file found is the one the listing
+// names, whichever way.
+TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
+  ScopedEnv tz{"TZ", "UTC"};
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // host name, content ("/" a directory)
+    const char* path;
+    std::string read;  // "<fail>" when it does not open
+    bool listed;       // whether the lookup had to read the directory
+  } cases[] = {
+      {"none", {{"other.dat", "o"}}, "C:\\MORUN.DAT", "<fail>", false},
+      {"mangled only", {{"morun.data", "m"}}, "C:\\MORUN.DAT", "<fail>", false},
+      {"lower case", {{"morun.dat", "lower"}}, "C:\\MORUN.DAT", "lower", true},
+      {"mixed case", {{"Morun.Dat", "mixed"}}, "C:\\MORUN.DAT", "mixed", true},
+      {"a directory", {{"MORUN.DAT", "/"}}, "C:\\MORUN.DAT", "<fail>", true},
+      {"two cases", {{"morun.dat", "lower"}, {"MORUN.DAT", "upper"}}, "C:\\MORUN.DAT", "upper", true},
+      {"mangled beside", {{"morun.data", "m"}, {"MORUN~1.DAT", "kept"}}, "C:\\MORUN~1.DAT", "kept", true},
+      {"in a subdirectory", {{"sub", "/"}, {"sub/morun.dat", "sub"}}, "C:\\SUB\\MORUN.DAT", "sub", true},
+      {"not in a subdirectory", {{"sub", "/"}, {"sub/x", "x"}}, "C:\\SUB\\MORUN.DAT", "<fail>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    for (const auto& [name, content] : c.files) {
+      if (content == "/") {
+        tree.dir(name);
+      } else {
+        tree.file(name, content);
+      }
+    }
+    auto readAll = [](const char* path) {
+      dos::Handle h = dos::openRead(path);
+      if (h == dos::kNoHandle) return std::string("<fail>");
+      char buffer[16];
+      long n = dos::readFile(h, buffer, sizeof buffer);
+      dos::closeFile(h);
+      return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    // The directory of the path (its parent looked up first, as a walk
+    // would have it), and all of it.
+    const int dirLength = static_cast<int>(std::strrchr(c.path, '\\') - c.path);
+    char parent[80], pattern[80];
+    std::snprintf(parent, sizeof parent, "%.*s", dirLength, c.path);
+    std::snprintf(pattern, sizeof pattern, "%.*s\\*.*", dirLength, c.path);
+    for (bool listedFirst : {false, true}) {
+      dos::unmountAllDrives();
+      dos::mountDrive(2, dos::makeHostDrive(tree.root().c_str()));
+      dos::setCurrentDrive(2);
+      dos::FindRecord r;
+      if (dirLength > 2) dos::findFirst(parent, dos::kAttrAll, &r);
+      if (listedFirst) dos::findFirst(pattern, dos::kAttrAll, &r);
+      dos::HostDriveStats before, after;
+      ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &before));
+      EXPECT_EQ(readAll(c.path), c.read) << listedFirst;
+      ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &after));
+      if (!listedFirst) {
+        EXPECT_EQ(after.directoryReads - before.directoryReads, c.listed ? 1u : 0u);
+      }
+    }
+  }
+  dos::unmountAllDrives();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cp932_encode.h"
 #include "dos/short_names.h"
 
 namespace {
@@ -50,6 +51,47 @@ TEST(HostNamesTest, KeptNames) {
       EXPECT_STREQ(out, c.kept);
     }
   }
+}
+
+// The host names a short name is looked up by, without its listing, must
+// be every one that keeps it: checked over all host names of up to five
+// bytes from an alphabet of letters in both cases, a dot, a "~" and digits.
+TEST(HostNamesTest, KeepingNamesAreAllThatKeepAName) {
+  for (uint32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    const int code = dos::cp932Code(cp);
+    ASSERT_TRUE(code < 0 || code >= 0x80) << std::hex << cp;  // nothing beyond ASCII turns ASCII
+  }
+  const std::string alphabet = "aAbB.~1_";
+  std::map<std::string, std::set<std::string>> keepers;
+  std::vector<std::string> names{""};
+  for (size_t length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& n : names) {
+      for (char c : alphabet) longer.push_back(n + c);
+    }
+    for (const std::string& host : longer) {
+      char kept[13];
+      if (dos::keptShortName(host.data(), host.size(), kept)) keepers[kept].insert(host);
+    }
+    names = std::move(longer);
+  }
+  for (const auto& [shortName, hosts] : keepers) {
+    const int count = dos::keepingNames(shortName.c_str());
+    if (shortName.find('~') != std::string::npos) {
+      EXPECT_EQ(count, 0) << shortName;  // a mangled name may be it too
+      continue;
+    }
+    std::set<std::string> listed;
+    for (int n = 0; n < count; ++n) {
+      char out[13];
+      dos::keepingName(shortName.c_str(), n, out);
+      listed.insert(out);
+    }
+    EXPECT_EQ(listed, hosts) << shortName;
+  }
+  EXPECT_EQ(dos::keepingNames("MORUN.DAT"), 256);
+  EXPECT_EQ(dos::keepingNames("ABCDEFGH.IJ"), 0);  // too many to ask for
+  EXPECT_EQ(dos::keepingNames("\x83\x63.TXT"), 0);
 }
 
 TEST(HostNamesTest, MangledNames) {
@@ -177,6 +219,42 @@ TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
     EXPECT_TRUE(unique.insert(shortName).second) << shortName;
   }
   EXPECT_EQ(names["a long file name 0.text"], "ALONGF~1.TEX");
+}
+
+// Small directories mangle without checking each name against the others
+// when no kept name holds a "~" and no base and extension is shared by more
+// than nine names: they must still be unique, and a kept name with a "~"
+// that meets nothing, which forces every check, must leave the other names
+// as they were.
+TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
+  const char* parts[] = {"a", "b", "ab", "abcdefg", "x y", "a~1", "b~2", "ab~1", ".", "c", "~"};
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  // Two bases that meet once their numbers reach two digits: "LONGNA" and
+  // "LONGN" both give LONGN~10.C.
+  std::set<std::string> meeting;
+  for (int i = 0; i < 10; ++i) {
+    meeting.insert("longna " + std::string(1, static_cast<char>('a' + i)) + ".c");
+    meeting.insert("longn" + std::string(static_cast<size_t>(i + 1), '+') + ".c");
+  }
+  for (int round = 0; round <= 3000; ++round) {
+    std::set<std::string> hostSet = round == 3000 ? meeting : std::set<std::string>{};
+    const int count = round == 3000 ? 0 : 1 + static_cast<int>(next() % 24);
+    while (static_cast<int>(hostSet.size()) < count) {
+      std::string host;
+      const int pieces = 1 + static_cast<int>(next() % 4);
+      for (int k = 0; k < pieces; ++k) host += parts[next() % (sizeof parts / sizeof parts[0])];
+      if (host != "." && host != "..") hostSet.insert(host);
+    }
+    std::vector<std::string> hosts(hostSet.begin(), hostSet.end());
+    std::map<std::string, std::string> plain = assign(hosts);
+    std::set<std::string> unique;
+    for (const auto& [host, shortName] : plain) ASSERT_TRUE(unique.insert(shortName).second) << shortName;
+    hosts.push_back("QQQQQQ~9.ZZZ");  // kept, with a "~", like no mangled name here
+    std::map<std::string, std::string> checked = assign(hosts);
+    checked.erase("QQQQQQ~9.ZZZ");
+    ASSERT_EQ(plain, checked) << round;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -87,6 +89,109 @@ TEST(SearchSpecTest, JoinPathLimitIs79) {
   EXPECT_EQ(std::string(out).size(), 79u);
   EXPECT_FALSE(joinPath("C:", dir.c_str(), "ABCDEFGHI", ".TXT", out));
   EXPECT_EQ(std::string(out).size(), 79u);
+}
+
+// The split and the join stated plainly, a character at a time, for the
+// agreement test: the code takes shorter paths for texts of single bytes.
+namespace plain {
+
+size_t charLength(const char* text, size_t i, size_t n) {
+  const auto b = static_cast<uint8_t>(text[i]);
+  const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return lead && i + 1 < n && text[i + 1] != '\0' ? 2 : 1;
+}
+
+void copyPart(char* dest, const char* text, size_t n, size_t max) {
+  size_t used = 0;
+  while (used < n) {
+    size_t step = charLength(text, used, n);
+    if (used + step > max) break;
+    used += step;
+  }
+  std::memcpy(dest, text, used);
+  dest[used] = '\0';
+}
+
+bool splitPath(const char* path, PathParts* parts) {
+  while (*path == ' ') ++path;
+  size_t n = strnlen(path, 80);
+  size_t start = 0;
+  parts->drive[0] = '\0';
+  if (n >= 2 && path[1] == ':') {
+    copyPart(parts->drive, path, 2, 2);
+    start = 2;
+  }
+  size_t dirEnd = start;
+  for (size_t i = start; i < n;) {
+    size_t step = charLength(path, i, n);
+    if (step == 1 && path[i] == '\\') dirEnd = i + 1;
+    i += step;
+  }
+  const char* last = path + dirEnd;
+  size_t lastLength = n - dirEnd;
+  bool dots = (lastLength == 1 && last[0] == '.') || (lastLength == 2 && last[0] == '.' && last[1] == '.');
+  if (dots) dirEnd = n;
+  size_t dirLength = dirEnd - start;
+  copyPart(parts->dir, path + start, dirLength, 65);
+  parts->name[0] = '\0';
+  parts->ext[0] = '\0';
+  if (!dots) {
+    const char* dot = nullptr;
+    for (size_t i = 0; i < lastLength;) {
+      size_t step = charLength(last, i, lastLength);
+      if (step == 1 && last[i] == '.') dot = last + i;
+      i += step;
+    }
+    size_t nameLength = dot ? static_cast<size_t>(dot - last) : lastLength;
+    copyPart(parts->name, last, nameLength, 8);
+    if (dot) copyPart(parts->ext, dot, lastLength - nameLength, 4);
+  }
+  return dirLength <= 65;
+}
+
+bool joinPath(const char* drive, const char* dir, const char* name, const char* ext, char* out) {
+  std::string joined = std::string(drive) + dir;
+  bool separator = false;
+  for (size_t i = 0, n = std::strlen(dir); i < n;) {
+    size_t step = charLength(dir, i, n);
+    separator = step == 1 && dir[i] == '\\';
+    i += step;
+  }
+  if (dir[0] != '\0' && !separator) joined += '\\';
+  joined = joined + name + ext;
+  bool fits = joined.size() < 160 && joined.size() <= 79;
+  copyPart(out, joined.c_str(), joined.size(), 79);
+  return fits;
+}
+
+}  // namespace plain
+
+// Random paths of separators, dots, blanks, letters, lead and trail bytes
+// (0x5C among the trails), split and joined both ways, must agree.
+TEST(SearchSpecTest, SplitAndJoinAgreeWithThePlainVersions) {
+  const char alphabet[] = {'\\', '.', ' ', 'A', 'z', '*', ':', '\x95', '\x81', '\xE0', '\x5C', '\xA1', '\x80'};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string path;
+    const size_t length = next() % 90;
+    // Half of them ASCII only, where the short paths are taken.
+    const size_t choices = round % 2 == 0 ? 7 : sizeof alphabet;
+    for (size_t i = 0; i < length; ++i) path += alphabet[next() % choices];
+    PathParts fast, slow;
+    std::memset(&fast, 0x55, sizeof fast);
+    std::memset(&slow, 0x55, sizeof slow);
+    ASSERT_EQ(splitPath(path.c_str(), &fast), plain::splitPath(path.c_str(), &slow)) << path;
+    ASSERT_STREQ(fast.drive, slow.drive) << path;
+    ASSERT_STREQ(fast.dir, slow.dir) << path;
+    ASSERT_STREQ(fast.name, slow.name) << path;
+    ASSERT_STREQ(fast.ext, slow.ext) << path;
+    char joinedFast[80], joinedSlow[80];
+    ASSERT_EQ(joinPath(fast.drive, fast.dir, fast.name, fast.ext, joinedFast),
+              plain::joinPath(slow.drive, slow.dir, slow.name, slow.ext, joinedSlow))
+        << path;
+    ASSERT_STREQ(joinedFast, joinedSlow) << path;
+  }
 }
 
 class ResolveTest : public ::testing::Test {
