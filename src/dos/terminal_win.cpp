@@ -25,6 +25,7 @@ namespace dos {
 namespace polling {
 std::atomic<bool> breakFlag{false};
 bool keysCanWait = false;
+uint64_t lineEnds = 0;  // counted by the console; the console here is cheap to peek at every ask
 }  // namespace polling
 
 namespace {
