@@ -75,6 +75,22 @@ class Drive {
   virtual long readFile(FileState* file, void* buffer, size_t count) = 0;
   virtual bool seekFile(FileState* file, uint32_t offset) = 0;
   virtual void closeFile(FileState* file) = 0;
+  // Opens entry `index` as openFile does, reads up to `count` bytes from
+  // its start and closes it: what was read, or -1 when it did not open. A
+  // drive may read it without a file of its own (the judge's head of every
+  // file).
+  virtual long readHead(uint32_t token, int index, void* buffer, size_t count) {
+    FileState file;
+    if (!openFile(token, index, &file)) return -1;
+    size_t total = 0;
+    while (total < count) {
+      long got = readFile(&file, static_cast<char*>(buffer) + total, count - total);
+      if (got <= 0) break;
+      total += static_cast<size_t>(got);
+    }
+    closeFile(&file);
+    return static_cast<long>(total);
+  }
 
   // Creates `name` (a valid short name) in `dir`, failing when it exists.
   virtual bool createFile(const char* dir, const char* name, FileState* file) = 0;

@@ -395,6 +395,20 @@ class ImageDrive final : public Drive {
 
   void closeFile(FileState* file) override { *file = FileState{}; }
 
+  // Open, read and close as the handle would, without its calls through the
+  // drive's table.
+  long readHead(uint32_t token, int index, void* buffer, size_t count) override {
+    FileState file;
+    if (!ImageDrive::openFile(token, index, &file)) return -1;
+    size_t total = 0;
+    while (total < count) {
+      long got = ImageDrive::readFile(&file, static_cast<char*>(buffer) + total, count - total);
+      if (got <= 0) break;
+      total += static_cast<size_t>(got);
+    }
+    return static_cast<long>(total);
+  }
+
   // An image is never written.
   bool createFile(const char*, const char*, FileState*) override { return false; }
   long writeFile(FileState*, const void*, size_t) override { return -1; }
