@@ -178,32 +178,27 @@ long readFoundHead(const FindRecord& record, const char* path, void* buffer, siz
   Drive* device = driveAt(record.bytes[kFindDrive] - 1);
   uint32_t token = findU32(record, kFindToken);
   uint32_t next = findU32(record, kFindNext);
-  Listing listing;
-  int index = -1;
-  if (device != nullptr && token != 0 && device->listByToken(token, &listing) && next != 0 &&
-      next <= static_cast<uint32_t>(listing.count)) {
-    index = static_cast<int>(next - 1);
-    const DirEntry& entry = listing.entries[index];
-    if (std::strncmp(entry.name, record.name(), sizeof entry.name) != 0) {
-      index = -1;
-    } else if (!isPlainFile(entry)) {
-      return -1;
+  // Without a free handle nothing opens; openFound still remembers the path.
+  if (freeHandle() == kNoHandle) {
+    openFound(record, path);
+    return -1;
+  }
+  if (device != nullptr && token != 0 && next != 0 && next <= 0x7FFFFFFF) {
+    const int index = static_cast<int>(next - 1);
+    long got = device->readHead(token, index, record.name(), buffer, count);
+    if (got == Drive::kHeadNotAFile) return -1;
+    if (got != Drive::kHeadElsewhere) {
+      rememberOpened(path, device, token, index);
+      // As closing a handle leaves it: a file opened to read notes no error.
+      clearHostError();
+      return got;
     }
   }
-  if (index < 0) {
-    // By path, through a handle, as openFound would.
-    Handle handle = openRead(path);
-    if (handle == kNoHandle) return -1;
-    long got = static_cast<long>(readUpTo(handle, buffer, count));
-    closeFile(handle);
-    return got;
-  }
-  rememberOpened(path, device, token, index);
-  // Opening would fail without a free handle; reading needs none.
-  if (freeHandle() == kNoHandle) return -1;
-  long got = device->readHead(token, index, buffer, count);
-  // As closing a handle leaves it: a file opened to read notes no error.
-  clearHostError();
+  // By path, through a handle, as openFound would.
+  Handle handle = openRead(path);
+  if (handle == kNoHandle) return -1;
+  long got = static_cast<long>(readUpTo(handle, buffer, count));
+  closeFile(handle);
   return got;
 }
 

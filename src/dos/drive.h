@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dos/dos.h"
 
@@ -75,11 +76,21 @@ class Drive {
   virtual long readFile(FileState* file, void* buffer, size_t count) = 0;
   virtual bool seekFile(FileState* file, uint32_t offset) = 0;
   virtual void closeFile(FileState* file) = 0;
-  // Opens entry `index` as openFile does, reads up to `count` bytes from
-  // its start and closes it: what was read, or -1 when it did not open. A
-  // drive may read it without a file of its own (the judge's head of every
-  // file).
-  virtual long readHead(uint32_t token, int index, void* buffer, size_t count) {
+  // Opens entry `index` of the listing that `token` names as openFile
+  // does, when that listing is still cached and the entry is named `name`
+  // (the name a search gave), reads up to `count` bytes from its start and
+  // closes it: what was read; -1 when it did not open; kHeadNotAFile for a
+  // directory or label; kHeadElsewhere when the listing is gone or the place
+  // holds another name. A drive may read it without a file of its own (the
+  // judge's head of every file).
+  static constexpr long kHeadNotAFile = -2;
+  static constexpr long kHeadElsewhere = -3;
+  virtual long readHead(uint32_t token, int index, const char* name, void* buffer, size_t count) {
+    Listing listing;
+    if (!listByToken(token, &listing) || index < 0 || index >= listing.count) return kHeadElsewhere;
+    const DirEntry& e = listing.entries[index];
+    if (std::strncmp(e.name, name, sizeof e.name) != 0) return kHeadElsewhere;
+    if (e.attribute & (kAttrDirectory | kAttrVolume)) return kHeadNotAFile;
     FileState file;
     if (!openFile(token, index, &file)) return -1;
     size_t total = 0;
