@@ -3,7 +3,7 @@
 //   findFirst / findNext        directory search (4Eh/4Fh) into a 43-byte find record
 //   findFirstDirectory          the same search for subdirectories alone
 //   currentDrive / currentDirectory / setCurrentDirectory   (19h, 47h, 3Bh)
-//   openRead / openFound / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
+//   openRead / openFound / readFoundHead / createNew / readFile / writeFile / seekFile / closeFile / closeAllFiles
 //   openHostFile / fileSize     a host file beside the drives, and the size of an open file
 //   foundHostPath               where the host keeps what a search found
 //   removeFile
@@ -80,6 +80,10 @@ bool fileSize(Handle handle, uint32_t* size);
 // the listing the search holds, without resolving a path again. `path` names
 // the same file; it is opened by path when that listing has been dropped.
 Handle openFound(const FindRecord& record, const char* path);
+// Opens what openFound opens, reads up to `count` bytes from its start and
+// closes it, without taking a handle past the check that one is free: the
+// bytes read, or -1 when it does not open.
+long readFoundHead(const FindRecord& record, const char* path, void* buffer, size_t count);
 // The host path of the entry that findFirst or findNext has just put in
 // `record`, from the listing the search holds; false when the drive keeps
 // no host files (a disk image), for "." and "..", when that listing has been

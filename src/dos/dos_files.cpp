@@ -181,6 +181,34 @@ Handle openFound(const FindRecord& record, const char* path) {
   return openListed(device, token, index);
 }
 
+long readFoundHead(const FindRecord& record, const char* path, void* buffer, size_t count) {
+  Drive* device = driveAt(record.bytes[kFindDrive] - 1);
+  uint32_t token = findU32(record, kFindToken);
+  uint32_t next = findU32(record, kFindNext);
+  // Without a free handle nothing opens; openFound still remembers the path.
+  if (freeHandle() == kNoHandle) {
+    openFound(record, path);
+    return -1;
+  }
+  if (device != nullptr && token != 0 && next != 0 && next <= 0x7FFFFFFF) {
+    const int index = static_cast<int>(next - 1);
+    long got = device->readHead(token, index, record.name(), buffer, count);
+    if (got == Drive::kHeadNotAFile) return -1;
+    if (got != Drive::kHeadElsewhere) {
+      rememberOpened(path, device, token, index);
+      // As closing a handle leaves it: a file opened to read notes no error.
+      clearHostError();
+      return got;
+    }
+  }
+  // By path, through a handle, as openFound would.
+  Handle handle = openRead(path);
+  if (handle == kNoHandle) return -1;
+  long got = static_cast<long>(readUpTo(handle, buffer, count));
+  closeFile(handle);
+  return got;
+}
+
 Handle openHostFile(const char* hostPath) {
   Handle handle = freeHandle();
   if (handle == kNoHandle || hostPath == nullptr) return kNoHandle;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dos/dos.h"
 
@@ -81,6 +82,32 @@ class Drive {
   virtual long readFile(FileState* file, void* buffer, size_t count) = 0;
   virtual bool seekFile(FileState* file, uint32_t offset) = 0;
   virtual void closeFile(FileState* file) = 0;
+  // Opens entry `index` of the listing that `token` names as openFile
+  // does, when that listing is still cached and the entry is named `name`
+  // (the name a search gave), reads up to `count` bytes from its start and
+  // closes it: what was read; -1 when it did not open; kHeadNotAFile for a
+  // directory or label; kHeadElsewhere when the listing is gone or the place
+  // holds another name. A drive may read it without a file of its own (the
+  // judge's head of every file).
+  static constexpr long kHeadNotAFile = -2;
+  static constexpr long kHeadElsewhere = -3;
+  virtual long readHead(uint32_t token, int index, const char* name, void* buffer, size_t count) {
+    Listing listing;
+    if (!listByToken(token, &listing) || index < 0 || index >= listing.count) return kHeadElsewhere;
+    const DirEntry& e = listing.entries[index];
+    if (std::strncmp(e.name, name, sizeof e.name) != 0) return kHeadElsewhere;
+    if (e.attribute & (kAttrDirectory | kAttrVolume)) return kHeadNotAFile;
+    FileState file;
+    if (!openFile(token, index, &file)) return -1;
+    size_t total = 0;
+    while (total < count) {
+      long got = readFile(&file, static_cast<char*>(buffer) + total, count - total);
+      if (got <= 0) break;
+      total += static_cast<size_t>(got);
+    }
+    closeFile(&file);
+    return static_cast<long>(total);
+  }
 
   // Creates `name` (a valid short name) in `dir`, failing when it exists.
   virtual bool createFile(const char* dir, const char* name, FileState* file) = 0;

@@ -303,8 +303,14 @@ class ImageDrive final : public Drive {
   bool openFile(uint32_t token, int index, FileState* file) override {
     int slot = cache_.byToken(token);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    if (cache_.entries(slot)[index].attribute & (kAttrDirectory | kAttrVolume)) return false;
+    openAt(slot, index, file);
+    return true;
+  }
+
+  // Opens file `index` of the cached listing in `slot`.
+  void openAt(int slot, int index, FileState* file) {
     const DirEntry& e = cache_.entries(slot)[index];
-    if (e.attribute & (kAttrDirectory | kAttrVolume)) return false;
     uint32_t first = clustersOf(slot)[index];
     const uint64_t clusterBytes = volume_.clusterBytes();
     const uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) >> std::countr_zero(clusterBytes);
@@ -316,7 +322,6 @@ class ImageDrive final : public Drive {
     file->aux = first;
     file->cluster = first;
     file->seekCluster = first;
-    return true;
   }
 
   long readFile(FileState* file, void* buffer, size_t count) override {
@@ -394,6 +399,25 @@ class ImageDrive final : public Drive {
   }
 
   void closeFile(FileState* file) override { *file = FileState{}; }
+
+  // Open, read and close as the handle would, with one look-up of the
+  // listing and without the calls through the drive's table.
+  long readHead(uint32_t token, int index, const char* name, void* buffer, size_t count) override {
+    int slot = cache_.byToken(token);
+    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return kHeadElsewhere;
+    const DirEntry& e = cache_.entries(slot)[index];
+    if (std::strncmp(e.name, name, sizeof e.name) != 0) return kHeadElsewhere;
+    if (e.attribute & (kAttrDirectory | kAttrVolume)) return kHeadNotAFile;
+    FileState file;
+    openAt(slot, index, &file);
+    size_t total = 0;
+    while (total < count) {
+      long got = ImageDrive::readFile(&file, static_cast<char*>(buffer) + total, count - total);
+      if (got <= 0) break;
+      total += static_cast<size_t>(got);
+    }
+    return static_cast<long>(total);
+  }
 
   // An image is never written.
   bool createFile(const char*, const char*, FileState*) override { return false; }

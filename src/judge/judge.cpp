@@ -92,15 +92,13 @@ ReleaseCheck judge(FileEntry* entry, HeadBuffer* head, const char* fullPath) {
     setUnreadable(entry, "file-size 0byte");
     return ReleaseCheck::NotNeeded;
   }
-  dos::Handle handle = dos::openFound(found, fullPath);
-  if (handle == dos::kNoHandle) {
+  long want = size < static_cast<uint32_t>(kHeadBufferSize) ? static_cast<long>(size)
+                                                            : kHeadBufferSize;
+  long got = dos::readFoundHead(found, fullPath, head->bytes, static_cast<size_t>(want));
+  if (got < 0) {
     setUnreadable(entry, "can't open file");
     return ReleaseCheck::NotNeeded;
   }
-  long want = size < static_cast<uint32_t>(kHeadBufferSize) ? static_cast<long>(size)
-                                                            : kHeadBufferSize;
-  long got = static_cast<long>(dos::readUpTo(handle, head->bytes, static_cast<size_t>(want)));
-  dos::closeFile(handle);
   head->length = static_cast<int>(got);
   // Zeros past what was read: only as far as this read or an earlier one
   // may have put bytes, not the whole buffer for every file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,3 +163,49 @@ TEST_F(DosFilesTest, ReopenedPathFollowsChanges) {
 }
 
 }  // namespace
+
+// readFoundHead opens what openFound opens: the record's entry while its
+// listing is cached, else the path; nothing that is not a readable file;
+// nothing while every handle is taken, though it keeps none itself.
+TEST_F(DosFilesTest, ReadFoundHeadReadsWhatOpenFoundOpens) {
+  drive->addFile("\\SUB\\NEXT.BIN", "second");
+  auto head = [](const dos::FindRecord& record, const char* path, size_t count = 16) {
+    char buffer[16];
+    long n = dos::readFoundHead(record, path, buffer, count);
+    return n < 0 ? std::string("<none>") : std::string(buffer, static_cast<size_t>(n));
+  };
+  dos::FindRecord record;
+  ASSERT_TRUE(dos::findFirst("\\SUB\\*.BIN", 0xFF, &record));
+  ASSERT_TRUE(dos::findNext(&record));
+  ASSERT_STREQ(record.name(), "NEXT.BIN");
+  EXPECT_EQ(head(record, "\\SUB\\NOSUCH.BIN"), "second");
+  EXPECT_EQ(head(record, "C:\\SUB\\NOSUCH.BIN", 3), "sec");
+  // The same full path opened again is the entry just read.
+  dos::Handle again = dos::openRead("C:\\SUB\\NOSUCH.BIN");
+  EXPECT_NE(again, dos::kNoHandle);
+  dos::closeFile(again);
+
+  drive->addFile("\\SUB\\LATER.BIN", "third");
+  EXPECT_EQ(head(record, "\\SUB\\NEXT.BIN"), "second");
+  EXPECT_EQ(head(record, "\\SUB\\NOSUCH.BIN"), "<none>");
+  dos::FindRecord blank{};
+  EXPECT_EQ(head(blank, "\\SUB\\DATA.BIN"), "0123456789");
+  ASSERT_TRUE(dos::findFirst("\\SUB", 0xFF, &record));
+  EXPECT_EQ(head(record, "\\SUB"), "<none>");
+  ASSERT_TRUE(dos::findFirst("\\LOCKED.DAT", 0xFF, &record));
+  EXPECT_EQ(head(record, "\\LOCKED.DAT"), "<none>");
+  ASSERT_TRUE(dos::findFirst("\\SHORT.DAT", 0xFF, &record));
+  EXPECT_EQ(head(record, "\\SHORT.DAT"), "abc");
+
+  // With every handle taken it opens nothing, and afterwards every handle
+  // is free again.
+  ASSERT_TRUE(dos::findFirst("\\SUB\\DATA.BIN", 0xFF, &record));
+  std::vector<dos::Handle> taken;
+  for (dos::Handle h; (h = dos::openRead("\\SUB\\DATA.BIN")) != dos::kNoHandle;) taken.push_back(h);
+  EXPECT_EQ(head(record, "\\SUB\\DATA.BIN"), "<none>");
+  for (dos::Handle h : taken) dos::closeFile(h);
+  EXPECT_EQ(head(record, "\\SUB\\DATA.BIN"), "0123456789");
+  for (size_t i = 0; i < taken.size(); ++i) taken[i] = dos::openRead("\\SUB\\DATA.BIN");
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), dos::kNoHandle), 0);
+  for (dos::Handle h : taken) dos::closeFile(h);
+}

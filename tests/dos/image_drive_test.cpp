@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "hostile_fixtures.h"
 #include "image_fixtures.h"
 #include "scoped_env.h"
 #include "temp_tree.h"
@@ -339,3 +341,67 @@ TEST(ImageDriveMount, ImageFileMountsThroughTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks the same image on drives A: and B: in step: every file's head read
+// through a handle on A: (openFound, readUpTo, closeFile) and in one call on
+// B: (readFoundHead). Directories are entered after their search ends, as
+// the walker does.
+void compareHeads(const std::string& dir, int depth, int* files) {
+  dos::FindRecord a, b;
+  std::vector<std::string> subdirectories;
+  bool okA = dos::findFirst(("A:" + dir + "*.*").c_str(), 0x37, &a);
+  bool okB = dos::findFirst(("B:" + dir + "*.*").c_str(), 0x37, &b);
+  while (okA && okB) {
+    ASSERT_STREQ(a.name(), b.name());
+    const std::string name = a.name();
+    if (a.attribute() & dos::kAttrDirectory) {
+      if (name != "." && name != "..") subdirectories.push_back(name);
+    } else if (!(a.attribute() & dos::kAttrVolume)) {
+      SCOPED_TRACE(dir + name);
+      char viaHandle[2048], inOneCall[2048];
+      long n = -1;
+      dos::Handle h = dos::openFound(a, ("A:" + dir + name).c_str());
+      if (h != dos::kNoHandle) {
+        n = static_cast<long>(dos::readUpTo(h, viaHandle, sizeof viaHandle));
+        dos::closeFile(h);
+      }
+      long m = dos::readFoundHead(b, ("B:" + dir + name).c_str(), inOneCall, sizeof inOneCall);
+      ASSERT_EQ(n, m);
+      if (n > 0) {
+        EXPECT_EQ(std::string(viaHandle, static_cast<size_t>(n)), std::string(inOneCall, static_cast<size_t>(m)));
+      }
+      ++*files;
+    }
+    okA = dos::findNext(&a);
+    okB = dos::findNext(&b);
+  }
+  EXPECT_EQ(okA, okB);
+  if (depth >= 6) return;
+  for (const std::string& s : subdirectories) compareHeads(dir + s + "\\", depth + 1, files);
+}
+
+}  // namespace
+
+// Sound and lying images alike: the same bytes, the same files refused, as
+// both ways claim the same chains in the same order.
+TEST(ImageDriveHeads, AHeadReadInOneCallIsWhatAHandleReads) {
+  std::vector<fixtures::NamedBytes> images = fixtures::diskImages();
+  for (fixtures::NamedBytes& i : fixtures::hostileImages()) images.push_back(std::move(i));
+  int files = 0;
+  for (const fixtures::NamedBytes& image : images) {
+    SCOPED_TRACE(image.name);
+    TempTree tree;
+    std::ofstream(tree.path("disk"), std::ios::binary) << image.bytes;
+    dos::unmountAllDrives();
+    std::unique_ptr<dos::Drive> a = dos::makeImageDrive(tree.path("disk").c_str());
+    std::unique_ptr<dos::Drive> b = dos::makeImageDrive(tree.path("disk").c_str());
+    if (a == nullptr || b == nullptr) continue;
+    dos::mountDrive(0, std::move(a));
+    dos::mountDrive(1, std::move(b));
+    compareHeads("\\", 0, &files);
+  }
+  dos::unmountAllDrives();
+  EXPECT_GT(files, 50);
+}
