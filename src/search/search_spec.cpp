@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos/byte_words.h"
+
 #include "dos/cp932.h"
 #include "dos/dos.h"
 #include "dos/host_error.h"
@@ -181,6 +183,18 @@ bool joinPath(const char* drive, const char* dir, const char* name, const char* 
   if (n > kPathChars) fits = false;
   copyPart(out, joined, n, kPathChars);
   return fits;
+}
+
+bool appendEntryName(char* path, size_t size, size_t prefixLength, const char (&name)[9], const char (&ext)[5]) {
+  // The second word is stored at up to 8 bytes past the prefix.
+  if (prefixLength + 16 > size) return false;
+  const uint64_t nameWord = dos::loadWord<8>(name);
+  // The extension's word has zeros past its 4 bytes: its store ends the path.
+  const uint64_t extWord = dos::loadWord<4>(ext);
+  const size_t nameLength = dos::countBefore(dos::zeroBytes(nameWord));
+  dos::storeWord(path + prefixLength, nameWord);
+  dos::storeWord(path + prefixLength + nameLength, extWord);
+  return true;
 }
 
 int resolveSearchSpec(SearchSpec* spec, const char* pathText, SearchFailure* failure) {

@@ -2,9 +2,11 @@
 // extension patterns.
 //
 //   splitPath / joinPath   the path split and join rules (Shift-JIS aware)
+//   appendEntryName        joinPath's name and extension after a joined prefix, in words
 //   resolveSearchSpec      0, or an error code 1 to 5
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct SearchSpec {
@@ -30,6 +32,13 @@ bool splitPath(const char* path, PathParts* parts);
 // Joins into `out` (80 bytes); false when the result would pass 79
 // characters (out then holds the cut text).
 bool joinPath(const char* drive, const char* dir, const char* name, const char* ext, char* out);
+
+// The walk's path of each entry: `path` (of `size` bytes) already holds
+// joinPath's drive and directory, `prefixLength` bytes; puts the name (at
+// most 8 bytes) and the extension (at most 4) after it, ended, as two words
+// rather than two lengths and three copies. False, with nothing written,
+// when the words might not fit; joinPath then (the plain twin).
+bool appendEntryName(char* path, size_t size, size_t prefixLength, const char (&name)[9], const char (&ext)[5]);
 
 // What made resolveSearchSpec fail, beside its code: the drive it could not
 // use (code 3; 0 when the letter is none), and for codes 4 and 5 the host's

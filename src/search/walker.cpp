@@ -82,11 +82,10 @@ bool listDirectory(SearchSpec spec, EntryVisitor& visitor) {
   char fullPath[kFullPathSize];
   const DirTexts texts = {entry.name,     entry.ext,      entry.sizeText,
                           entry.dateText, entry.timeText, entry.attrText};
-  // The drive and directory part of every entry's path, joined once: an
-  // entry's path is this prefix and its name, when that fits.
-  char prefix[kFullPathSize];
-  const bool prefixFits = joinPath(spec.drivePart, spec.dirPart, "", "", prefix);
-  const size_t prefixLength = strnlen(prefix, sizeof prefix - 1);
+  // The drive and directory part of every entry's path, joined once and
+  // kept in the path: each entry writes only its name after it.
+  const bool prefixFits = joinPath(spec.drivePart, spec.dirPart, "", "", fullPath);
+  const size_t prefixLength = strnlen(fullPath, sizeof fullPath - 1);
   // The same for every entry; nothing else writes it.
   setDirText(entry.dir, spec);
   bool found = dos::findFirst(spec.fullPath, dos::kAttrAll, &entry.findRecord);
@@ -94,15 +93,9 @@ bool listDirectory(SearchSpec spec, EntryVisitor& visitor) {
   while (found) {
     pollKeys();
     splitDirFields(texts, entry.findRecord);
-    // Fits: drive 2, directory 65, name 8 and extension 4 make 79.
-    const size_t nameLength = strnlen(entry.name, sizeof entry.name - 1);
-    const size_t extLength = strnlen(entry.ext, sizeof entry.ext - 1);
-    if (prefixFits && prefixLength + nameLength + extLength < sizeof fullPath) {
-      std::memcpy(fullPath, prefix, prefixLength);
-      std::memcpy(fullPath + prefixLength, entry.name, nameLength);
-      std::memcpy(fullPath + prefixLength + nameLength, entry.ext, extLength);
-      fullPath[prefixLength + nameLength + extLength] = '\0';
-    } else {
+    // Drive 2, directory 65, name 8 and extension 4 make 79: a prefix short
+    // enough for the words is the common case.
+    if (!prefixFits || !appendEntryName(fullPath, sizeof fullPath, prefixLength, entry.name, entry.ext)) {
       joinPath(spec.drivePart, spec.dirPart, entry.name, entry.ext, fullPath);
     }
     visitor.visitEntry(spec, entry, head, fullPath);

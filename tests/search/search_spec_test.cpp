@@ -91,6 +91,46 @@ TEST(SearchSpecTest, JoinPathLimitIs79) {
   EXPECT_EQ(std::string(out).size(), 79u);
 }
 
+// The walk's word-wise join of an entry's name against joinPath: names and
+// extensions of every length (Shift-JIS bytes among them), after prefixes up
+// to the longest the words take; past it nothing is written.
+TEST(SearchSpecTest, AppendEntryNameAgreesWithJoinPath) {
+  struct Part {
+    const char* name;
+    const char* ext;
+  };
+  const Part parts[] = {{"A", ""},        {"ABCDEFGH", ".TXT"}, {"ABCDEFGH", ""}, {"READ", ".ME"},
+                        {"\x95\x5C", ".J"}, {"X", "."},          {"AB\x82\xA0", ".\x83\x41"}};
+  const char* dirs[] = {"", "\\", "\\JUST5\\", "SUB"};
+  for (const char* drive : {"", "A:"}) {
+    for (const char* dir : dirs) {
+      for (const Part& part : parts) {
+        char name[9] = {};
+        char ext[5] = {};
+        std::strncpy(name, part.name, 8);
+        std::strncpy(ext, part.ext, 4);
+        char fast[80];
+        std::memset(fast, '#', sizeof fast);
+        ASSERT_TRUE(joinPath(drive, dir, "", "", fast));
+        const size_t prefix = std::strlen(fast);
+        ASSERT_TRUE(appendEntryName(fast, sizeof fast, prefix, name, ext));
+        char plain[80];
+        ASSERT_TRUE(joinPath(drive, dir, name, ext, plain));
+        EXPECT_STREQ(fast, plain) << drive << dir << part.name << part.ext;
+      }
+    }
+  }
+  char path[80];
+  std::memset(path, '#', sizeof path);
+  const char name[9] = "ABCDEFGH";
+  const char ext[5] = ".TXT";
+  EXPECT_TRUE(appendEntryName(path, sizeof path, 64, name, ext));
+  EXPECT_EQ(std::string(path + 64), "ABCDEFGH.TXT");
+  std::memset(path, '#', sizeof path);
+  EXPECT_FALSE(appendEntryName(path, sizeof path, 65, name, ext));
+  EXPECT_EQ(std::string(path, sizeof path), std::string(80, '#'));
+}
+
 // The split and the join stated plainly, a character at a time, for the
 // agreement test: the code takes shorter paths for texts of single bytes.
 namespace plain {
