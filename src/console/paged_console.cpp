@@ -69,17 +69,16 @@ void setQuiet(bool beQuiet) {
 }
 
 void pagedLine(char* line, size_t length) {
-  // A row holds names and titles: a line end among them must not end it.
-  dos::screenInput(dos::Stream::Out, line, length);
   // Only a line that pagedNewline would end at once goes out with its end;
   // quiet or breaking, it ends as pagedNewline decides.
   if (quiet || dos::breakRequested()) {
+    // A row holds names and titles: a line end among them must not end it.
+    dos::screenInput(dos::Stream::Out, line, length);
     writeOut(line, length);
     endLines(1);
     return;
   }
-  line[length] = '\n';
-  dos::writeBytes(dos::Stream::Out, line, length + 1);
+  dos::writeLine(line, length);
   if (dos::keyWaiting() && dos::waitKey() == kSpace) pauseListing();
   endOnBreak();
 }

@@ -458,18 +458,30 @@ Encoding chooseEncoding(const char* telvoEncoding, const char* lcAll, const char
   return Encoding::Cp932;
 }
 
-void writeBytes(Stream stream, const char* bytes, size_t count) {
+namespace {
+
+// Standard output to a pipe or a file, nothing pending or refused: the
+// listing's lines, whose plain bytes go straight in.
+[[gnu::always_inline]] inline bool outIsPlain() {
+  return configured && !outStream.terminal && outStream.pendingLead == 0 && !outStream.failed;
+}
+
+[[gnu::always_inline]] inline void writePlainOut(const char* bytes, size_t count) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes);
-  if (stream == Stream::Out && configured && !outStream.terminal && outStream.pendingLead == 0 &&
-      !outStream.failed) {
-    // A listing line to a pipe or a file: plain bytes go straight in.
-    size_t done = count;
-    if (encoding == Encoding::Cp932) {
-      emit(outStream, bytes, count);
-    } else {
-      done = copyAscii(outStream, in, count);
-    }
-    if (done < count) convert(outStream, in, count, done);
+  size_t done = count;
+  if (encoding == Encoding::Cp932) {
+    emit(outStream, bytes, count);
+  } else {
+    done = copyAscii(outStream, in, count);
+  }
+  if (done < count) convert(outStream, in, count, done);
+}
+
+}  // namespace
+
+void writeBytes(Stream stream, const char* bytes, size_t count) {
+  if (stream == Stream::Out && outIsPlain()) {
+    writePlainOut(bytes, count);
     if (polling::keysCanWait && memchr(bytes, '\n', count) != nullptr) ++polling::lineEnds;
     return;
   }
@@ -477,8 +489,20 @@ void writeBytes(Stream stream, const char* bytes, size_t count) {
   if (count == 0) return;
   OutStream& s = streamOf(stream);
   if (stream == Stream::Err) flushStream(outStream);  // keep a shared screen in order
-  convert(s, in, count, 0);
+  convert(s, reinterpret_cast<const uint8_t*>(bytes), count, 0);
   afterWrite(stream, s, bytes, count);
+}
+
+void writeLine(char* line, size_t length) {
+  line[length] = '\n';
+  if (outIsPlain() && !outStream.tty) {
+    // Nothing to screen, and the line end is known to be there.
+    writePlainOut(line, length + 1);
+    if (polling::keysCanWait) ++polling::lineEnds;
+    return;
+  }
+  screenInput(Stream::Out, line, length);
+  writeBytes(Stream::Out, line, length + 1);
 }
 
 void writeRaw(Stream stream, const char* bytes, size_t count) {

@@ -3,6 +3,7 @@
 //
 //   writeBytes / flushOutput   standard output and standard error
 //   screenInput                 text from input made safe for a terminal
+//   writeLine                   a line of such text and its line end to standard output
 //   writeRaw                    bytes that are no Shift-JIS (JSON Lines), unconverted
 //   keyWaiting / waitKey        input status (0Bh) and input without echo (07h)
 //   breakRequested / clearBreak Ctrl-C arrived as a signal, or taken as an answer
@@ -50,6 +51,11 @@ void flushOutput();
 // redirected output keeps the bytes. The program's own texts never pass
 // here: its escape sequences on standard error are meant.
 void screenInput(Stream stream, char* text, size_t length);
+// A line of text from input and its line end to standard output, as
+// screenInput of its `length` bytes, then writeBytes of them and the line
+// end, which goes at line[length] (the buffer holds one byte more): a
+// listing's row in one call.
+void writeLine(char* line, size_t length);
 
 // What keyWaiting and breakRequested look at first, read inline: a listing
 // asks both at every line. Set only by the console.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,46 @@ TEST(ConsoleOutput, InputTextIsScreenedForATerminalOnly) {
       std::string text = c.in;
       dos::screenInput(stream, text.data(), text.size());
       EXPECT_EQ(text, c.shown) << (c.encoding == Encoding::Utf8 ? "utf-8 " : "cp932 ") << c.terminal;
+    }
+  }
+  dos::useTestConsole("", "");
+}
+
+// A row in one call against its screening and its write: rows with
+// controls, kana, pairs and a lead at the end, after a write that left a
+// lead waiting or none, on a terminal and not, in both encodings; the line
+// ends counted the same.
+TEST(ConsoleOutput, WriteLineAgreesWithScreenThenWrite) {
+  const std::string rows[] = {"", "PLAIN    TXT         12  26-12-20", "a\nb\rc\x1b]0;t\x07\x7F",
+                              "\x9B" "1m \x81\x9B \x81 \x81", "\xB1\xDF\x83\x74\x82\xA0 " + std::string(70, 'x') + "\x81"};
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    for (bool terminal : {false, true}) {
+      for (const char* before : {"", "x\x82"}) {
+        for (const std::string& row : rows) {
+          SCOPED_TRACE(std::string(encoding == Encoding::Utf8 ? "utf-8 " : "cp932 ") + (terminal ? "terminal " : "") +
+                       before + "|" + row);
+          std::string outputs[2];
+          uint64_t lineEnds[2] = {};
+          for (int fast = 0; fast < 2; ++fast) {
+            dos::useTestConsole("", "k", encoding, terminal);
+            const uint64_t ends = dos::polling::lineEnds;
+            dos::writeBytes(Stream::Out, before, std::strlen(before));
+            char line[128];
+            std::memcpy(line, row.data(), row.size());
+            if (fast == 1) {
+              dos::writeLine(line, row.size());
+            } else {
+              dos::screenInput(Stream::Out, line, row.size());
+              line[row.size()] = '\n';
+              dos::writeBytes(Stream::Out, line, row.size() + 1);
+            }
+            lineEnds[fast] = dos::polling::lineEnds - ends;
+            outputs[fast] = dos::testOutput(Stream::Out);
+          }
+          EXPECT_EQ(outputs[1], outputs[0]);
+          EXPECT_EQ(lineEnds[1], lineEnds[0]);
+        }
+      }
     }
   }
   dos::useTestConsole("", "");
