@@ -238,7 +238,110 @@ bool keptName(const char* hostName, size_t length, bool ascii, char out[13]) {
   return true;
 }
 
+// The mangled parts of a name that is not UTF-8: its bytes as Shift-JIS.
+bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], char ext[4]) {
+  if (keptName(s, n, false, kept)) return true;
+  legalChars(s, dot, false, base, 6);
+  if (dot < n) {
+    legalChars(s + dot + 1, n - dot - 1, false, ext, 3);
+  } else {
+    ext[0] = 0;
+  }
+  return false;
+}
+
+// keptName, and mangleParts where the name is not kept, of a non-ASCII name
+// in one pass: each UTF-8 character is decoded and looked up in the code
+// page once for both, the lookup being most of their cost, and only while
+// either still needs it.
+bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
+  size_t dot = n;
+  for (size_t i = n; i > 1; --i) {
+    if (s[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  char whole[13];
+  size_t wholeLength = 0;
+  bool complete = true;  // every character so far has a code, 12 bytes at most
+  char partBase[6], partExt[3];
+  size_t baseLength = 0, extLength = 0;
+  size_t pos = 0;
+  while (pos < n) {
+    if (!complete && baseLength == 6 && (dot == n || extLength == 3)) {
+      // Nothing more to take, but one bad sequence anywhere makes the whole
+      // name Shift-JIS.
+      if (!isValidUtf8(s + pos, n - pos)) return rawParts(s, n, dot, kept, base, ext);
+      break;
+    }
+    char* part = pos < dot ? partBase : partExt;
+    size_t& partLength = pos < dot ? baseLength : extLength;
+    const size_t cap = pos < dot ? 6 : 3;
+    const bool wanted = pos != dot && partLength < cap;
+    unsigned char c[2];
+    int cn = 1;
+    size_t used = 1;
+    if (u[pos] < 0x80) {
+      c[0] = u[pos];
+    } else {
+      uint32_t cp = 0;
+      used = nextUtf8(s + pos, n - pos, &cp);
+      if (used == 0) return rawParts(s, n, dot, kept, base, ext);
+      int code = complete || wanted ? cp932Code(cp) : -1;
+      if (code < 0) {
+        cn = 0;
+      } else if (code < 0x100) {
+        c[0] = static_cast<unsigned char>(code);
+      } else {
+        c[0] = static_cast<unsigned char>(code >> 8);
+        c[1] = static_cast<unsigned char>(code);
+        cn = 2;
+      }
+    }
+    pos += used;
+    if (complete) {
+      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12) {
+        complete = false;
+      } else {
+        std::memcpy(whole + wholeLength, c, static_cast<size_t>(cn));
+        wholeLength += static_cast<size_t>(cn);
+      }
+    }
+    if (!wanted || cn == 0) continue;
+    if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
+    bool legal = (cn == 1 && isShortNameChar(c[0])) || (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
+    if (!legal || partLength + static_cast<size_t>(cn) > cap) continue;
+    std::memcpy(part + partLength, c, static_cast<size_t>(cn));
+    partLength += static_cast<size_t>(cn);
+  }
+  if (complete) {
+    whole[wholeLength] = 0;
+    dosUpperCase(whole);
+    if (isValidShortName(whole)) {
+      std::memcpy(kept, whole, wholeLength + 1);
+      return true;
+    }
+  }
+  // The base first: the caller may lay the extension over its NUL.
+  for (size_t i = 0; i < baseLength; ++i) base[i] = partBase[i];
+  base[baseLength] = 0;
+  for (size_t i = 0; i < extLength; ++i) ext[i] = partExt[i];
+  ext[extLength] = 0;
+  return false;
+}
+
 }  // namespace
+
+bool shortNameParts(const char* hostName, size_t length, char kept[13], char base[7], char ext[4]) {
+  if (!isAscii(hostName, length)) return nonAsciiParts(hostName, length, kept, base, ext);
+  if (asciiKeptName(hostName, length, kept)) return true;
+  mangleParts(hostName, length, true, base, ext);
+  return false;
+}
+
+void mangledFromParts(const char* base, const char* ext, int n, char out[13]) { composeMangled(base, ext, n, out); }
 
 bool keptShortName(const char* hostName, size_t length, char out[13]) {
   return keptName(hostName, length, isAscii(hostName, length), out);
@@ -301,16 +404,14 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
     return c != 0 ? c < 0 : x.length < y.length;
   };
-  auto addPending = [&](int i, bool ascii) {
-    Pending p;
-    p.index = i;
+  // `padded` holds the parts as mangleParts writes them, zero padded: then
+  // they compare as the two strings would, one by one (the base, up to six
+  // bytes, and its NUL first, the extension over its NUL at the seventh).
+  auto addParts = [&](int i, const uint8_t padded[16]) {
     const char* host = pool + names[i].offset;
     size_t length = names[i].length;
-    // Zero padded, the parts compare as the two strings would, one by one:
-    // the base (up to six bytes and its NUL) goes in first, the extension
-    // over its NUL at the seventh.
-    uint8_t padded[16] = {};
-    mangleParts(host, length, ascii, reinterpret_cast<char*>(padded), reinterpret_cast<char*>(padded) + 6);
+    Pending p;
+    p.index = i;
     p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
@@ -321,6 +422,15 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     p.hostLow = orderWord(first + 8);
     pending_.push_back(p);
   };
+  // The name's kept short name into its record (true), or else its mangled
+  // parts into the pending names.
+  auto take = [&](int i) {
+    uint8_t padded[16] = {};
+    auto* parts = reinterpret_cast<char*>(padded);
+    if (shortNameParts(pool + names[i].offset, names[i].length, textOf(i), parts, parts + 6)) return true;
+    addParts(i, padded);
+    return false;
+  };
 
   // Kept names go first. In whatever order they are taken they come out the
   // same, unless two of them collide: then host-name order decides which
@@ -330,10 +440,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   // Whether a kept name holds a "~", as a mangled one always does.
   bool keptTilde = false;
   for (int i = 0; i < count && !collided; ++i) {
-    const HostNameRef& ref = names[i];
-    bool ascii = isAscii(pool + ref.offset, ref.length);
-    if (!keptName(pool + ref.offset, ref.length, ascii, textOf(i))) {
-      addPending(i, ascii);
+    if (!take(i)) {
+      continue;
     } else if (!insert(i)) {
       collided = true;
     } else if (std::strchr(textOf(i), '~') != nullptr) {
@@ -348,13 +456,17 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
     std::sort(order_.begin(), order_.end(), hostLess);
     for (int i : order_) {
-      const HostNameRef& ref = names[i];
-      bool ascii = isAscii(pool + ref.offset, ref.length);
-      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) {
+      if (!take(i)) continue;
+      if (insert(i)) {
         keptTilde |= std::strchr(textOf(i), '~') != nullptr;
         continue;
       }
-      addPending(i, ascii);
+      // Its kept name is taken: mangled after all.
+      const HostNameRef& ref = names[i];
+      uint8_t padded[16] = {};
+      auto* parts = reinterpret_cast<char*>(padded);
+      mangleParts(pool + ref.offset, ref.length, isAscii(pool + ref.offset, ref.length), parts, parts + 6);
+      addParts(i, padded);
     }
   }
   if (pending_.empty()) return;
