@@ -492,24 +492,49 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     largestGroup = std::max(largestGroup, run);
   }
   const bool unchecked = !keptTilde && largestGroup <= 9;
+  // The parts are those of the group, made once per group: the numbers 1 to
+  // 9 never cut the base, so those names are the base, "~", the digit and
+  // the extension laid end to end.
   int next = 1;
+  char base[7] = {}, ext[4] = {};
+  char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
+  size_t headLength = 0;
+  auto number = [&](int n, char* out) {
+    if (n > 9) {
+      composeMangled(base, ext, n, out);
+      return;
+    }
+    std::memcpy(out, head, 8);
+    out[headLength] = '~';
+    out[headLength + 1] = static_cast<char>('0' + n);
+    std::memcpy(out + headLength + 2, tail, 5);
+  };
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
-    // The parts again, from the key's bytes in order.
-    char base[7] = {}, ext[4] = {};
-    uint8_t bytes[8];
-    orderBytes(p.key, bytes);
-    std::memcpy(base, bytes, 6);
-    ext[0] = static_cast<char>(bytes[6]);
-    ext[1] = static_cast<char>(bytes[7]);
-    ext[2] = static_cast<char>(p.keyLast);
-    if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
+    if (k == 0 || !samePrefix(p, pending_[k - 1])) {
+      next = 1;
+      // The parts again, from the key's bytes in order.
+      uint8_t bytes[8];
+      orderBytes(p.key, bytes);
+      std::memcpy(base, bytes, 6);
+      ext[0] = static_cast<char>(bytes[6]);
+      ext[1] = static_cast<char>(bytes[7]);
+      ext[2] = static_cast<char>(p.keyLast);
+      std::memcpy(head, base, 6);
+      headLength = 0;
+      while (headLength < 6 && base[headLength] != 0) ++headLength;
+      std::memset(tail, 0, sizeof tail);
+      if (ext[0] != 0) {
+        tail[0] = '.';
+        std::memcpy(tail + 1, ext, 3);
+      }
+    }
     if (unchecked) {
-      composeMangled(base, ext, next++, textOf(p.index));
+      number(next++, textOf(p.index));
       continue;
     }
     do {
-      composeMangled(base, ext, next++, textOf(p.index));
+      number(next++, textOf(p.index));
     } while (!insert(p.index));
   }
 }
