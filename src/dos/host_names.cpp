@@ -45,9 +45,11 @@ const AsciiNameChars kAsciiNameChars = makeAsciiNameChars();
 // Copies the legal characters of the ASCII s[0..n), upper-cased, up to `cap`.
 size_t asciiLegalChars(const char* s, size_t n, char* out, size_t cap) {
   size_t length = 0;
+  // Every byte is stored and only a legal one kept: no branch on the byte.
   for (size_t i = 0; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
-    if (c != '\0') out[length++] = c;
+    out[length] = c;
+    length += c != '\0';
   }
   out[length] = 0;
   return length;
@@ -265,7 +267,9 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
   const auto* u = reinterpret_cast<const unsigned char*>(s);
   char whole[13];
   size_t wholeLength = 0;
-  bool complete = true;  // every character so far has a code, 12 bytes at most
+  // Every character so far has a code, 12 bytes at most. A character takes
+  // no fewer code bytes than a third of its UTF-8 ones.
+  bool complete = n <= 36;
   char partBase[6], partExt[3];
   size_t baseLength = 0, extLength = 0;
   size_t pos = 0;
@@ -289,6 +293,10 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
       uint32_t cp = 0;
       used = nextUtf8(s + pos, n - pos, &cp);
       if (used == 0) return rawParts(s, n, dot, kept, base, ext);
+      // Only the half-width katakana have one-byte codes beyond ASCII: a name
+      // past 12 bytes is known before the lookup.
+      const size_t width = cp >= 0xFF61 && cp <= 0xFF9F ? 1 : 2;
+      if (wholeLength + width > 12) complete = false;
       int code = complete || wanted ? cp932Code(cp) : -1;
       if (code < 0) {
         cn = 0;
