@@ -398,6 +398,7 @@ void ShortNamer::release() {
   std::vector<int>().swap(order_);
   std::vector<Pending>().swap(pending_);
   std::vector<int>().swap(table_);
+  std::vector<Family>().swap(families_);
 }
 
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
@@ -500,6 +501,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     largestGroup = std::max(largestGroup, run);
   }
   const bool unchecked = !keptTilde && largestGroup <= 9;
+  familyCount_ = 0;
+  familiesReady_ = false;  // made when a number first passes 9
   // The parts are those of the group, made once per group: the numbers 1 to
   // 9 never cut the base, so those names are the base, "~", the digit and
   // the extension laid end to end.
@@ -541,10 +544,65 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       number(next++, textOf(p.index));
       continue;
     }
-    do {
-      number(next++, textOf(p.index));
-    } while (!insert(p.index));
+    for (;;) {
+      char* text = textOf(p.index);
+      number(next, text);
+      const bool free = insert(p.index);
+      // Names that differ only in their number form a family (the cut base,
+      // the number's width, the extension). Below its `low` every number of
+      // the family is taken: a group that meets a taken name jumps past
+      // them, instead of trying each name again. Families are kept from the
+      // first such meeting on.
+      int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
+      if (low != nullptr && next == *low) ++*low;
+      if (free) {
+        ++next;
+        break;
+      }
+      next = low != nullptr && *low > next ? *low : next + 1;
+    }
   }
+}
+
+int* ShortNamer::familyLow(const char* text, int n) {
+  // The family's key: the name with its digits taken out, and their count.
+  int digits = 0;
+  int first = 1;
+  for (int v = n; v != 0; v /= 10) {
+    ++digits;
+    if (v >= 10) first *= 10;
+  }
+  size_t dot = 0;
+  while (text[dot] != 0 && text[dot] != '.') ++dot;
+  const size_t tilde = dot - static_cast<size_t>(digits) - 1;
+  Family key{};
+  std::memcpy(key.text, text, tilde);
+  size_t length = tilde;
+  for (size_t i = dot; text[i] != 0; ++i) key.text[length++] = text[i];
+  key.text[length] = static_cast<char>('0' + digits);
+  if (!familiesReady_) {
+    size_t familySize = 16;
+    while (familySize < pending_.size() * 4) familySize *= 2;
+    families_.assign(familySize, Family{});
+    familiesReady_ = true;
+  }
+  const size_t mask = families_.size() - 1;
+  uint64_t a, b;
+  std::memcpy(&a, key.text, 8);
+  std::memcpy(&b, key.text + 6, 8);
+  uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+  for (size_t slot = static_cast<size_t>(h >> 40) & mask, probes = 0; probes <= mask; slot = (slot + 1) & mask, ++probes) {
+    Family& f = families_[slot];
+    if (f.low == 0) {
+      if (familyCount_ * 2 >= families_.size()) return nullptr;  // full enough: check each name
+      ++familyCount_;
+      std::memcpy(f.text, key.text, sizeof key.text);
+      f.low = first;
+      return &f.low;
+    }
+    if (std::memcmp(f.text, key.text, sizeof key.text) == 0) return &f.low;
+  }
+  return nullptr;
 }
 
 }  // namespace dos

@@ -75,6 +75,13 @@ class ShortNamer {
   };
   char* textOf(int index) const { return out_ + static_cast<size_t>(index) * stride_; }
   bool insert(int index);  // false when the name is taken
+  // Numbers below *result are all taken in the family of mangled name
+  // `text` (number n, n > 9); nullptr when the table is too full to say.
+  struct Family {
+    char text[14];  // the name without its digits, then their count
+    int low;        // 0: a free slot
+  };
+  int* familyLow(const char* text, int n);
 
   char* out_ = nullptr;
   size_t stride_ = 0;
@@ -82,6 +89,9 @@ class ShortNamer {
   std::vector<int> order_;
   std::vector<Pending> pending_;
   std::vector<int> table_;  // open addressing over indexes into out, -1 free
+  std::vector<Family> families_;
+  size_t familyCount_ = 0;
+  bool familiesReady_ = false;
 };
 
 }  // namespace dos

@@ -293,13 +293,24 @@ TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
   const char* pieces[] = {"a", "A", "b", "longname", "~1", ".", ".txt", " ", "\xE3\x81\x82", "\x82\xA0", "\xE2\x82\xAC"};
   uint32_t seed = 5;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (int round = 0; round < 400; ++round) {
+  // The last rounds: large groups whose bases, cut for longer numbers, meet
+  // one another and kept names with a "~".
+  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
+  const char* exts[] = {"", ".c", ".C", ".txt"};
+  for (int round = 0; round < 430; ++round) {
     std::set<std::string> hostSet;
-    const int count = 1 + static_cast<int>(next() % 60);
+    const bool large = round >= 400;
+    const int count = large ? 200 + static_cast<int>(next() % 600) : 1 + static_cast<int>(next() % 60);
     while (static_cast<int>(hostSet.size()) < count) {
       std::string host;
-      const int parts = 1 + static_cast<int>(next() % 4);
-      for (int k = 0; k < parts; ++k) host += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+      if (large) {
+        host = stems[next() % (sizeof stems / sizeof stems[0])];
+        if (host.find('~') == std::string::npos) host += " " + std::to_string(next() % 300);
+        host += exts[next() % (sizeof exts / sizeof exts[0])];
+      } else {
+        const int parts = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < parts; ++k) host += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+      }
       if (host != "." && host != "..") hostSet.insert(host);
     }
     std::set<std::string> taken;
