@@ -565,6 +565,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
 }
 
 int* ShortNamer::familyLow(const char* text, int n) {
+  if (n > 9999999) return nullptr;  // composeMangled stops there: no family
   // The family's key: the name with its digits taken out, and their count.
   int digits = 0;
   int first = 1;
