@@ -45,9 +45,11 @@ const AsciiNameChars kAsciiNameChars = makeAsciiNameChars();
 // Copies the legal characters of the ASCII s[0..n), upper-cased, up to `cap`.
 size_t asciiLegalChars(const char* s, size_t n, char* out, size_t cap) {
   size_t length = 0;
+  // Every byte is stored and only a legal one kept: no branch on the byte.
   for (size_t i = 0; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
-    if (c != '\0') out[length++] = c;
+    out[length] = c;
+    length += c != '\0';
   }
   out[length] = 0;
   return length;
@@ -238,7 +240,116 @@ bool keptName(const char* hostName, size_t length, bool ascii, char out[13]) {
   return true;
 }
 
+// The mangled parts of a name that is not UTF-8: its bytes as Shift-JIS.
+bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], char ext[4]) {
+  if (keptName(s, n, false, kept)) return true;
+  legalChars(s, dot, false, base, 6);
+  if (dot < n) {
+    legalChars(s + dot + 1, n - dot - 1, false, ext, 3);
+  } else {
+    ext[0] = 0;
+  }
+  return false;
+}
+
+// keptName, and mangleParts where the name is not kept, of a non-ASCII name
+// in one pass: each UTF-8 character is decoded and looked up in the code
+// page once for both, the lookup being most of their cost, and only while
+// either still needs it.
+bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
+  size_t dot = n;
+  for (size_t i = n; i > 1; --i) {
+    if (s[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  char whole[13];
+  size_t wholeLength = 0;
+  // Every character so far has a code, 12 bytes at most. A character takes
+  // no fewer code bytes than a third of its UTF-8 ones.
+  bool complete = n <= 36;
+  char partBase[6], partExt[3];
+  size_t baseLength = 0, extLength = 0;
+  size_t pos = 0;
+  while (pos < n) {
+    if (!complete && baseLength == 6 && (dot == n || extLength == 3)) {
+      // Nothing more to take, but one bad sequence anywhere makes the whole
+      // name Shift-JIS.
+      if (!isValidUtf8(s + pos, n - pos)) return rawParts(s, n, dot, kept, base, ext);
+      break;
+    }
+    char* part = pos < dot ? partBase : partExt;
+    size_t& partLength = pos < dot ? baseLength : extLength;
+    const size_t cap = pos < dot ? 6 : 3;
+    const bool wanted = pos != dot && partLength < cap;
+    unsigned char c[2];
+    int cn = 1;
+    size_t used = 1;
+    if (u[pos] < 0x80) {
+      c[0] = u[pos];
+    } else {
+      uint32_t cp = 0;
+      used = nextUtf8(s + pos, n - pos, &cp);
+      if (used == 0) return rawParts(s, n, dot, kept, base, ext);
+      // Only the half-width katakana have one-byte codes beyond ASCII: a name
+      // past 12 bytes is known before the lookup.
+      const size_t width = cp >= 0xFF61 && cp <= 0xFF9F ? 1 : 2;
+      if (wholeLength + width > 12) complete = false;
+      int code = complete || wanted ? cp932Code(cp) : -1;
+      if (code < 0) {
+        cn = 0;
+      } else if (code < 0x100) {
+        c[0] = static_cast<unsigned char>(code);
+      } else {
+        c[0] = static_cast<unsigned char>(code >> 8);
+        c[1] = static_cast<unsigned char>(code);
+        cn = 2;
+      }
+    }
+    pos += used;
+    if (complete) {
+      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12) {
+        complete = false;
+      } else {
+        std::memcpy(whole + wholeLength, c, static_cast<size_t>(cn));
+        wholeLength += static_cast<size_t>(cn);
+      }
+    }
+    if (!wanted || cn == 0) continue;
+    if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
+    bool legal = (cn == 1 && isShortNameChar(c[0])) || (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
+    if (!legal || partLength + static_cast<size_t>(cn) > cap) continue;
+    std::memcpy(part + partLength, c, static_cast<size_t>(cn));
+    partLength += static_cast<size_t>(cn);
+  }
+  if (complete) {
+    whole[wholeLength] = 0;
+    dosUpperCase(whole);
+    if (isValidShortName(whole)) {
+      std::memcpy(kept, whole, wholeLength + 1);
+      return true;
+    }
+  }
+  // The base first: the caller may lay the extension over its NUL.
+  for (size_t i = 0; i < baseLength; ++i) base[i] = partBase[i];
+  base[baseLength] = 0;
+  for (size_t i = 0; i < extLength; ++i) ext[i] = partExt[i];
+  ext[extLength] = 0;
+  return false;
+}
+
 }  // namespace
+
+bool shortNameParts(const char* hostName, size_t length, char kept[13], char base[7], char ext[4]) {
+  if (!isAscii(hostName, length)) return nonAsciiParts(hostName, length, kept, base, ext);
+  if (asciiKeptName(hostName, length, kept)) return true;
+  mangleParts(hostName, length, true, base, ext);
+  return false;
+}
+
+void mangledFromParts(const char* base, const char* ext, int n, char out[13]) { composeMangled(base, ext, n, out); }
 
 bool keptShortName(const char* hostName, size_t length, char out[13]) {
   return keptName(hostName, length, isAscii(hostName, length), out);
@@ -287,6 +398,7 @@ void ShortNamer::release() {
   std::vector<int>().swap(order_);
   std::vector<Pending>().swap(pending_);
   std::vector<int>().swap(table_);
+  std::vector<Family>().swap(families_);
 }
 
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
@@ -301,16 +413,14 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     int c = std::memcmp(pool + x.offset, pool + y.offset, std::min(x.length, y.length));
     return c != 0 ? c < 0 : x.length < y.length;
   };
-  auto addPending = [&](int i, bool ascii) {
-    Pending p;
-    p.index = i;
+  // `padded` holds the parts as mangleParts writes them, zero padded: then
+  // they compare as the two strings would, one by one (the base, up to six
+  // bytes, and its NUL first, the extension over its NUL at the seventh).
+  auto addParts = [&](int i, const uint8_t padded[16]) {
     const char* host = pool + names[i].offset;
     size_t length = names[i].length;
-    // Zero padded, the parts compare as the two strings would, one by one:
-    // the base (up to six bytes and its NUL) goes in first, the extension
-    // over its NUL at the seventh.
-    uint8_t padded[16] = {};
-    mangleParts(host, length, ascii, reinterpret_cast<char*>(padded), reinterpret_cast<char*>(padded) + 6);
+    Pending p;
+    p.index = i;
     p.key = orderWord(padded);
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
@@ -321,6 +431,15 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     p.hostLow = orderWord(first + 8);
     pending_.push_back(p);
   };
+  // The name's kept short name into its record (true), or else its mangled
+  // parts into the pending names.
+  auto take = [&](int i) {
+    uint8_t padded[16] = {};
+    auto* parts = reinterpret_cast<char*>(padded);
+    if (shortNameParts(pool + names[i].offset, names[i].length, textOf(i), parts, parts + 6)) return true;
+    addParts(i, padded);
+    return false;
+  };
 
   // Kept names go first. In whatever order they are taken they come out the
   // same, unless two of them collide: then host-name order decides which
@@ -330,10 +449,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   // Whether a kept name holds a "~", as a mangled one always does.
   bool keptTilde = false;
   for (int i = 0; i < count && !collided; ++i) {
-    const HostNameRef& ref = names[i];
-    bool ascii = isAscii(pool + ref.offset, ref.length);
-    if (!keptName(pool + ref.offset, ref.length, ascii, textOf(i))) {
-      addPending(i, ascii);
+    if (!take(i)) {
+      continue;
     } else if (!insert(i)) {
       collided = true;
     } else if (std::strchr(textOf(i), '~') != nullptr) {
@@ -348,13 +465,17 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
     std::sort(order_.begin(), order_.end(), hostLess);
     for (int i : order_) {
-      const HostNameRef& ref = names[i];
-      bool ascii = isAscii(pool + ref.offset, ref.length);
-      if (keptName(pool + ref.offset, ref.length, ascii, textOf(i)) && insert(i)) {
+      if (!take(i)) continue;
+      if (insert(i)) {
         keptTilde |= std::strchr(textOf(i), '~') != nullptr;
         continue;
       }
-      addPending(i, ascii);
+      // Its kept name is taken: mangled after all.
+      const HostNameRef& ref = names[i];
+      uint8_t padded[16] = {};
+      auto* parts = reinterpret_cast<char*>(padded);
+      mangleParts(pool + ref.offset, ref.length, isAscii(pool + ref.offset, ref.length), parts, parts + 6);
+      addParts(i, padded);
     }
   }
   if (pending_.empty()) return;
@@ -380,26 +501,109 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     largestGroup = std::max(largestGroup, run);
   }
   const bool unchecked = !keptTilde && largestGroup <= 9;
+  familyCount_ = 0;
+  familiesReady_ = false;  // made when a number first passes 9
+  // The parts are those of the group, made once per group: the numbers 1 to
+  // 9 never cut the base, so those names are the base, "~", the digit and
+  // the extension laid end to end.
   int next = 1;
+  char base[7] = {}, ext[4] = {};
+  char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
+  size_t headLength = 0;
+  auto number = [&](int n, char* out) {
+    if (n > 9) {
+      composeMangled(base, ext, n, out);
+      return;
+    }
+    std::memcpy(out, head, 8);
+    out[headLength] = '~';
+    out[headLength + 1] = static_cast<char>('0' + n);
+    std::memcpy(out + headLength + 2, tail, 5);
+  };
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
-    // The parts again, from the key's bytes in order.
-    char base[7] = {}, ext[4] = {};
-    uint8_t bytes[8];
-    orderBytes(p.key, bytes);
-    std::memcpy(base, bytes, 6);
-    ext[0] = static_cast<char>(bytes[6]);
-    ext[1] = static_cast<char>(bytes[7]);
-    ext[2] = static_cast<char>(p.keyLast);
-    if (k > 0 && !samePrefix(p, pending_[k - 1])) next = 1;
+    if (k == 0 || !samePrefix(p, pending_[k - 1])) {
+      next = 1;
+      // The parts again, from the key's bytes in order.
+      uint8_t bytes[8];
+      orderBytes(p.key, bytes);
+      std::memcpy(base, bytes, 6);
+      ext[0] = static_cast<char>(bytes[6]);
+      ext[1] = static_cast<char>(bytes[7]);
+      ext[2] = static_cast<char>(p.keyLast);
+      std::memcpy(head, base, 6);
+      headLength = 0;
+      while (headLength < 6 && base[headLength] != 0) ++headLength;
+      std::memset(tail, 0, sizeof tail);
+      if (ext[0] != 0) {
+        tail[0] = '.';
+        std::memcpy(tail + 1, ext, 3);
+      }
+    }
     if (unchecked) {
-      composeMangled(base, ext, next++, textOf(p.index));
+      number(next++, textOf(p.index));
       continue;
     }
-    do {
-      composeMangled(base, ext, next++, textOf(p.index));
-    } while (!insert(p.index));
+    for (;;) {
+      char* text = textOf(p.index);
+      number(next, text);
+      const bool free = insert(p.index);
+      // Names that differ only in their number form a family (the cut base,
+      // the number's width, the extension). Below its `low` every number of
+      // the family is taken: a group that meets a taken name jumps past
+      // them, instead of trying each name again. Families are kept from the
+      // first such meeting on.
+      int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
+      if (low != nullptr && next == *low) ++*low;
+      if (free) {
+        ++next;
+        break;
+      }
+      next = low != nullptr && *low > next ? *low : next + 1;
+    }
   }
+}
+
+int* ShortNamer::familyLow(const char* text, int n) {
+  if (n > 9999999) return nullptr;  // composeMangled stops there: no family
+  // The family's key: the name with its digits taken out, and their count.
+  int digits = 0;
+  int first = 1;
+  for (int v = n; v != 0; v /= 10) {
+    ++digits;
+    if (v >= 10) first *= 10;
+  }
+  size_t dot = 0;
+  while (text[dot] != 0 && text[dot] != '.') ++dot;
+  const size_t tilde = dot - static_cast<size_t>(digits) - 1;
+  Family key{};
+  std::memcpy(key.text, text, tilde);
+  size_t length = tilde;
+  for (size_t i = dot; text[i] != 0; ++i) key.text[length++] = text[i];
+  key.text[length] = static_cast<char>('0' + digits);
+  if (!familiesReady_) {
+    size_t familySize = 16;
+    while (familySize < pending_.size() * 4) familySize *= 2;
+    families_.assign(familySize, Family{});
+    familiesReady_ = true;
+  }
+  const size_t mask = families_.size() - 1;
+  uint64_t a, b;
+  std::memcpy(&a, key.text, 8);
+  std::memcpy(&b, key.text + 6, 8);
+  uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+  for (size_t slot = static_cast<size_t>(h >> 40) & mask, probes = 0; probes <= mask; slot = (slot + 1) & mask, ++probes) {
+    Family& f = families_[slot];
+    if (f.low == 0) {
+      if (familyCount_ * 2 >= families_.size()) return nullptr;  // full enough: check each name
+      ++familyCount_;
+      std::memcpy(f.text, key.text, sizeof key.text);
+      f.low = first;
+      return &f.low;
+    }
+    if (std::memcmp(f.text, key.text, sizeof key.text) == 0) return &f.low;
+  }
+  return nullptr;
 }
 
 }  // namespace dos

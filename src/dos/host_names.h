@@ -2,6 +2,7 @@
 //
 //   keptShortName   the short name a host name keeps, when it has one
 //   mangledName     "LONGNA~1.TXT": the n-th mangled name of a host name
+//   shortNameParts / mangledFromParts   the two above in one pass
 //   keepingNames / keepingName   the host names that keep a given short name
 //   ShortNamer      unique, stable names for all entries of a directory
 #pragma once
@@ -20,6 +21,12 @@ bool keptShortName(const char* hostName, size_t length, char out[13]);
 // ones stop): up to six bytes of the name's legal characters (fewer as the
 // number grows), "~n" and the first three of the last extension.
 void mangledName(const char* hostName, size_t length, int n, char out[13]);
+// Both at once, each character converted once: true with the kept name, or
+// false with the mangled parts (base up to six bytes, extension up to three)
+// that mangledFromParts numbers as mangledName does. The base is written
+// first: ext may be base + 6, over its NUL.
+bool shortNameParts(const char* hostName, size_t length, char kept[13], char base[7], char ext[4]);
+void mangledFromParts(const char* base, const char* ext, int n, char out[13]);
 
 // How many host names keep the short name `shortName` (valid, upper case)
 // as theirs, when that can be told from the name alone: its letters in
@@ -68,6 +75,13 @@ class ShortNamer {
   };
   char* textOf(int index) const { return out_ + static_cast<size_t>(index) * stride_; }
   bool insert(int index);  // false when the name is taken
+  // Numbers below *result are all taken in the family of mangled name
+  // `text` (number n, n > 9); nullptr when the table is too full to say.
+  struct Family {
+    char text[14];  // the name without its digits, then their count
+    int low;        // 0: a free slot
+  };
+  int* familyLow(const char* text, int n);
 
   char* out_ = nullptr;
   size_t stride_ = 0;
@@ -75,6 +89,9 @@ class ShortNamer {
   std::vector<int> order_;
   std::vector<Pending> pending_;
   std::vector<int> table_;  // open addressing over indexes into out, -1 free
+  std::vector<Family> families_;
+  size_t familyCount_ = 0;
+  bool familiesReady_ = false;
 };
 
 }  // namespace dos

@@ -257,4 +257,90 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
   }
 }
 
+// The one-pass parts must be those of keptShortName and mangledName, over
+// names of UTF-8 Japanese, characters without a code, bytes that are no
+// UTF-8 (then Shift-JIS), dots and lower case.
+TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
+  const char* pieces[] = {"a", "Z", ".", " ", "~", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                          "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab"};
+  uint32_t seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string host;
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int k = 0; k < count; ++k) host += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    char kept[13] = {}, plainKept[13] = {}, base[7], ext[4];
+    const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
+    ASSERT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
+    if (isKept) {
+      ASSERT_STREQ(kept, plainKept) << host;
+      continue;
+    }
+    for (int n : {1, 10, 123456}) {
+      char fast[13], plain[13];
+      dos::mangledFromParts(base, ext, n, fast);
+      dos::mangledName(host.data(), host.size(), n, plain);
+      ASSERT_STREQ(fast, plain) << host << " " << n;
+    }
+  }
+}
+
+// The namer against the rule it follows, written plainly: kept names first in
+// host byte order (a kept name already given is mangled), then the mangled
+// ones in host order, each the lowest number its base and extension has not
+// used that no name already has. Random sets of few, colliding names.
+TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
+  const char* pieces[] = {"a", "A", "b", "longname", "~1", ".", ".txt", " ", "\xE3\x81\x82", "\x82\xA0", "\xE2\x82\xAC"};
+  uint32_t seed = 5;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  // The last rounds: large groups whose bases, cut for longer numbers, meet
+  // one another and kept names with a "~".
+  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
+  const char* exts[] = {"", ".c", ".C", ".txt"};
+  for (int round = 0; round < 430; ++round) {
+    std::set<std::string> hostSet;
+    const bool large = round >= 400;
+    const int count = large ? 200 + static_cast<int>(next() % 600) : 1 + static_cast<int>(next() % 60);
+    while (static_cast<int>(hostSet.size()) < count) {
+      std::string host;
+      if (large) {
+        host = stems[next() % (sizeof stems / sizeof stems[0])];
+        if (host.find('~') == std::string::npos) host += " " + std::to_string(next() % 300);
+        host += exts[next() % (sizeof exts / sizeof exts[0])];
+      } else {
+        const int parts = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < parts; ++k) host += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+      }
+      if (host != "." && host != "..") hostSet.insert(host);
+    }
+    std::set<std::string> taken;
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> toMangle;
+    for (const std::string& host : hostSet) {  // byte order
+      char kept[13];
+      if (dos::keptShortName(host.data(), host.size(), kept) && taken.insert(kept).second) {
+        expected[host] = kept;
+      } else {
+        toMangle.push_back(host);
+      }
+    }
+    std::map<std::string, int> nextNumber;  // per base and extension
+    for (const std::string& host : toMangle) {
+      char one[13];
+      dos::mangledName(host.data(), host.size(), 1, one);
+      std::string prefix = one;
+      prefix.erase(prefix.rfind('~'), 2);
+      int& n = nextNumber[prefix];
+      char name[13];
+      do dos::mangledName(host.data(), host.size(), ++n, name);
+      while (!taken.insert(name).second);
+      expected[host] = name;
+    }
+    std::vector<std::string> hosts(hostSet.begin(), hostSet.end());
+    std::reverse(hosts.begin(), hosts.end());
+    std::map<std::string, std::string> got = assign(hosts);
+    for (const auto& [host, name] : expected) ASSERT_EQ(got[host], name) << host << " in round " << round;
+  }
+}
+
 }  // namespace
