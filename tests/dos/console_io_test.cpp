@@ -640,7 +640,14 @@ TEST(ConsoleTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
       if (WIFSIGNALED(status)) _exit(5);
     }
   });
+  // The runner's READY and its parent's PID line race each other: read on
+  // until both are whole.
   std::string seen = pty.readUntil("READY");
+  while (seen.find("PID ") == std::string::npos || seen.find('\n', seen.find("PID ")) == std::string::npos) {
+    std::string more = pty.readUntil("\n");
+    if (more.empty()) break;
+    seen += more;
+  }
   size_t at = seen.find("PID ");
   ASSERT_NE(at, std::string::npos) << seen;
   pid_t runner = static_cast<pid_t>(atoi(seen.c_str() + at + 4));
