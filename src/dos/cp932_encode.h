@@ -1,8 +1,10 @@
 // Code page 932 lookups usable in constant expressions, so that texts can be
 // converted while compiling.
 //
-//   cp932Code   Unicode code point to its code page 932 code, -1 when none
-//   nextUtf8    decodes one UTF-8 character, 0 when the bytes are not UTF-8
+//   cp932Code          Unicode code point to its code page 932 code, -1 when
+//                      none; direct for the kana, ideographs and full-width forms
+//   cp932CodeBySearch  the same by a search of the pairs alone (its twin)
+//   nextUtf8           decodes one UTF-8 character, 0 when the bytes are not UTF-8
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,7 @@ namespace dos {
 
 // A single-byte code (ASCII, half-width katakana 0xA1-0xDF) or a double-byte
 // code (lead << 8 | trail); -1 when the character has none.
-constexpr int cp932Code(uint32_t codePoint) {
+constexpr int cp932CodeBySearch(uint32_t codePoint) {
   if (codePoint < 0x80) return static_cast<int>(codePoint);
   if (codePoint >= 0xFF61 && codePoint <= 0xFF9F) return static_cast<int>(codePoint - 0xFF61 + 0xA1);
   size_t lo = 0;
@@ -31,6 +33,53 @@ constexpr int cp932Code(uint32_t codePoint) {
     return kCp932Encode[lo].sjis;
   }
   return -1;
+}
+
+namespace cp932_direct {
+
+// Japanese names are almost all kana, ideographs and full-width forms: their
+// codes are read by index (42 KB), the rest is searched. 0 marks no code, which
+// no character of these blocks has.
+inline constexpr uint32_t kKana = 0x3000, kKanaCount = 0x100;
+inline constexpr uint32_t kIdeographs = 0x4E00, kIdeographCount = 0x5200;
+inline constexpr uint32_t kFullWidth = 0xFF00, kFullWidthCount = 0x100;
+
+struct Codes {
+  uint16_t kana[kKanaCount];
+  uint16_t ideographs[kIdeographCount];
+  uint16_t fullWidth[kFullWidthCount];
+};
+
+constexpr uint16_t searched(uint32_t codePoint) {
+  int code = cp932CodeBySearch(codePoint);
+  return static_cast<uint16_t>(code < 0 ? 0 : code);
+}
+
+constexpr Codes makeCodes() {
+  Codes codes{};
+  for (uint32_t i = 0; i < kKanaCount; ++i) codes.kana[i] = searched(kKana + i);
+  for (uint32_t i = 0; i < kFullWidthCount; ++i) codes.fullWidth[i] = searched(kFullWidth + i);
+  // The ideographs are a run of the sorted pairs: one walk, no search each.
+  for (const Cp932Pair& pair : kCp932Encode) {
+    uint32_t i = pair.unicode - kIdeographs;
+    if (i < kIdeographCount && codes.ideographs[i] == 0) codes.ideographs[i] = pair.sjis;
+  }
+  return codes;
+}
+
+inline constexpr Codes kCodes = makeCodes();
+
+constexpr int orNone(uint16_t code) { return code == 0 ? -1 : code; }
+
+}  // namespace cp932_direct
+
+constexpr int cp932Code(uint32_t codePoint) {
+  using namespace cp932_direct;
+  if (codePoint < 0x80) return static_cast<int>(codePoint);
+  if (codePoint - kIdeographs < kIdeographCount) return orNone(kCodes.ideographs[codePoint - kIdeographs]);
+  if (codePoint - kKana < kKanaCount) return orNone(kCodes.kana[codePoint - kKana]);
+  if (codePoint - kFullWidth < kFullWidthCount) return orNone(kCodes.fullWidth[codePoint - kFullWidth]);
+  return cp932CodeBySearch(codePoint);
 }
 
 // Decodes the character at `in` (n bytes available) into *codePoint; returns

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cp932_encode.h"
 #include "dos/cp932_table.h"
 
 namespace {
@@ -71,6 +72,16 @@ TEST(Cp932, EveryDecodedCodeEncodesBackToItsCharacter) {
     }
   }
   EXPECT_GT(checked, 7000);
+}
+
+// The direct blocks must give what the search gives, codes and their absence,
+// at every code point, the edges of each block among them.
+TEST(Cp932, DirectCodesAgreeWithTheSearchEverywhere) {
+  for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
+    ASSERT_EQ(dos::cp932Code(cp), dos::cp932CodeBySearch(cp)) << std::hex << cp;
+  }
+  static_assert(dos::cp932Code(0x4E9C) == 0x889F && dos::cp932Code(0x3042) == 0x82A0);
+  static_assert(dos::cp932Code(0x30FF) == -1 && dos::cp932Code(0xFF5E) == 0x8160);
 }
 
 TEST(Cp932, RefusesWhatHasNoCode) {
