@@ -98,10 +98,26 @@ char* literal(char* p, const char (&s)[N]) {
   return p + (N - 1);
 }
 
+// "%02X" of every byte, so that a value is one load and one store of two
+// bytes rather than two shifts, two loads and two stores.
+struct HexPairs {
+  char pair[256][2];
+};
+
+constexpr HexPairs makeHexPairs() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  HexPairs table{};
+  for (int i = 0; i < 256; ++i) {
+    table.pair[i][0] = kDigits[i >> 4];
+    table.pair[i][1] = kDigits[i & 15];
+  }
+  return table;
+}
+
+inline constexpr HexPairs kHexPairs = makeHexPairs();
+
 inline char* hex2(char* p, uint8_t value) {  // "%02X"
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  p[0] = kDigits[value >> 4];
-  p[1] = kDigits[value & 15];
+  std::memcpy(p, kHexPairs.pair[value], 2);
   return p + 2;
 }
 

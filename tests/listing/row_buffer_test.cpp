@@ -139,4 +139,13 @@ TEST(RowBuffer, FirstBytesAgreeWithAPlainCopy) {
   firstAgrees<9, 16>(random);
 }
 
+// The digit pairs come from a table: every byte against printf.
+TEST(RowBuffer, HexAgreesWithPrintfForEveryByte) {
+  for (int value = 0; value < 256; ++value) {
+    char want[3];
+    std::snprintf(want, sizeof want, "%02X", value);
+    expectPiece([&](char* p) { return row::hex2(p, static_cast<uint8_t>(value)); }, 2, want);
+  }
+}
+
 }  // namespace
