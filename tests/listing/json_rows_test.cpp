@@ -23,24 +23,12 @@
 #include "fixtures.h"
 #include "judge/judge.h"
 #include "listing/entry_pipeline.h"
+#include "search/search_from_path.h"
 #include "search/walker.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-SearchSpec specOf(const char* fullPath) {
-  SearchSpec spec{};
-  spec.driveNumber = static_cast<int16_t>(fullPath[0] - '@');
-  std::snprintf(spec.fullPath, sizeof spec.fullPath, "%s", fullPath);
-  PathParts parts;
-  splitPath(fullPath, &parts);
-  std::snprintf(spec.drivePart, sizeof spec.drivePart, "%s", parts.drive);
-  std::snprintf(spec.dirPart, sizeof spec.dirPart, "%s", parts.dir);
-  std::snprintf(spec.namePart, sizeof spec.namePart, "%s", parts.name);
-  std::snprintf(spec.extPart, sizeof spec.extPart, "%s", parts.ext);
-  return spec;
-}
 
 // Each line of the output parsed; a line that is no JSON fails the test.
 std::vector<Json> objects(const std::string& out) {

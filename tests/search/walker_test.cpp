@@ -14,7 +14,7 @@
 #include "dos/console_io.h"
 #include "dos/drives.h"
 #include "dos/memory_drive.h"
-#include "search/spec_of.h"
+#include "search/search_from_path.h"
 
 namespace {
 
