@@ -587,6 +587,11 @@ class HostDrive final : public Drive {
     return slot;
   }
 
+  // The read ahead overlaps the walk's work on the directory just loaded;
+  // below this many entries that work ends before the thread has read a
+  // large directory, and the walk waits for it on another CPU's cache
+  // instead of reading it itself (real-name trees: 5 % slower).
+  static constexpr int kOverlapEntries = 256;
   // A walk lists a directory, then each of its subdirectories in turn, so
   // the directory it reads next is the first subdirectory of this one, or
   // else the next subdirectory after this one (or after an ancestor) in its
@@ -594,7 +599,7 @@ class HostDrive final : public Drive {
   // dropped when another directory is asked for. A small one is read here
   // when it is asked for: handing it over would cost more than reading it.
   void readAheadAfter(int loaded) {
-    if (!aheadPays_) return;
+    if (!aheadPays_ || cache_.count(loaded) < kOverlapEntries) return;
     int dir = loaded;
     int from = cache_.dirLength(dir) > 1 ? 2 : 0;
     for (;;) {

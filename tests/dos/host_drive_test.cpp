@@ -427,9 +427,11 @@ TEST_F(HostDriveTest, AWalkOfLargeDirectoriesStaysInItsBudgetAndReadsEachOnce) {
   ASSERT_TRUE(dos::hostDriveStats(dos::driveAt(2), &after));
   EXPECT_EQ(files, kGroups * kDirs * kFiles);  // no search ended early
   EXPECT_EQ(after.directoryReads - before.directoryReads, 1u + kGroups + kGroups * kDirs);
-  // Every large directory was read ahead of the walk, where a second CPU
-  // is there to read it; the small groups were read when asked for.
-  EXPECT_EQ(after.readAhead - before.readAhead, dos::readAheadPays() ? kGroups * kDirs : 0u);
+  // Every large directory that follows a large one was read ahead of the
+  // walk, where a second CPU is there to read it. The small groups, and the
+  // first directory of each, which follows a group of six entries, were
+  // read when asked for.
+  EXPECT_EQ(after.readAhead - before.readAhead, dos::readAheadPays() ? kGroups * (kDirs - 1) : 0u);
   EXPECT_LE(after.peakBytesHeld, after.budget);
   EXPECT_GT(after.peakBytesHeld, after.budget / 2);  // the cache is used, not bypassed
 }
