@@ -65,20 +65,12 @@ int ListingCache::find(const char* dir) {
 }
 
 int ListingCache::byToken(uint32_t token) {
-  if (token == 0) return -1;
-  // A search resumes in the listing it used last, most of the time.
-  int found = -1;
-  if (tokens_[lastToken_] == token) {
-    found = lastToken_;
-  } else {
-    for (int i = 0; i < kSlots && found < 0; ++i) {
-      if (tokens_[i] == token) found = i;
-    }
-    if (found < 0) return -1;
-    lastToken_ = found;
-  }
-  use(found);
-  return found;
+  // The token carries its slot; the serial above it tells a slot's listing
+  // from the ones it held before.
+  const int i = static_cast<int>(token % kSlots);
+  if (token == 0 || tokens_[i] != token) return -1;
+  use(i);
+  return i;
 }
 
 // True when `slot` lists `dir` or a directory on the way to it.
@@ -137,8 +129,8 @@ void ListingCache::take(int i, const char* dir, size_t length, unsigned char* bl
   std::memcpy(name, dir, length + 1);
   slot.dir = name;
   slot.dirLength = length;
-  slot.token = nextToken_++;
-  if (nextToken_ == 0) nextToken_ = 1;
+  slot.token = nextSerial_ * kSlots + static_cast<uint32_t>(i);
+  if (++nextSerial_ == kSerials) nextSerial_ = 1;
   slot.lastUse = ++clock_;
   held_ += bytes;
   peakHeld_ = std::max(peakHeld_, held_);

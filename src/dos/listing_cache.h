@@ -127,9 +127,11 @@ class ListingCache {
   uint32_t tokens_[kSlots] = {};  // each used slot's token; 0 when free
   static constexpr int kRecent = 4;
   int recent_[kRecent] = {};  // the slots found last, newest first
-  int lastToken_ = 0;         // the slot that byToken found last
   uint64_t clock_ = 0;
-  uint32_t nextToken_ = 1;
+  // A token is a serial times kSlots plus the slot; serial 0 is never given,
+  // so no token is 0.
+  static constexpr uint32_t kSerials = UINT32_MAX / kSlots;
+  uint32_t nextSerial_ = 1;
   size_t held_ = 0;
   size_t peakHeld_ = 0;
 };
