@@ -1,6 +1,7 @@
 #include "dos/listing_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,9 +38,20 @@ ListingCache::~ListingCache() {
 }
 
 uint32_t ListingCache::hashOf(const char* dir, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(dir[i])) * 16777619u;
-  return h | 1u;  // 0 marks a free slot
+  // Eight bytes a step: every path resolution hashes its directory.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, dir + i, 8);
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, dir + i, length - i);
+  h = (h ^ tail) * 0x100000001B3ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h) | 1u;  // 0 marks a free slot
 }
 
 bool ListingCache::holds(int slot, const char* dir, size_t length) const {
@@ -89,6 +101,8 @@ void ListingCache::forget(int i) {
   slot = Slot{};
   hashes_[i] = 0;
   tokens_[i] = 0;
+  lastUses_[i] = 0;
+  usedSlots_ &= ~(uint64_t{1} << i);
 }
 
 // A free slot for a listing of `need` bytes of `dir`: the least recently
@@ -97,20 +111,19 @@ void ListingCache::forget(int i) {
 // they are always more recent than the finished directories beside them.
 int ListingCache::makeRoom(const char* dir, size_t length, size_t need) {
   for (;;) {
-    int free = -1;
-    for (int i = 0; i < kSlots && free < 0; ++i) {
-      if (slots_[i].block == nullptr) free = i;
-    }
+    const int free = usedSlots_ != ~uint64_t{0} ? std::countr_one(usedSlots_) : -1;
     const bool fits = held_ + need <= budget_;
     // Within the budget the oldest is not wanted: no path compared.
     if (free >= 0 && fits) return free;
     int oldest = -1;
+    uint64_t oldestAge = UINT64_MAX;
     for (int i = 0; i < kSlots; ++i) {
-      const Slot& slot = slots_[i];
-      // The cheap test first: most slots are not older than the oldest so far.
-      if (slot.block != nullptr && (oldest < 0 || slot.lastUse < slots_[oldest].lastUse) &&
-          !onTheWayTo(slot, dir, length)) {
+      // A free slot's 0 wraps to the greatest age, older than none. The
+      // cheap test first: most slots are not older than the oldest so far.
+      const uint64_t age = lastUses_[i] - 1;
+      if (age < oldestAge && !onTheWayTo(slots_[i], dir, length)) {
         oldest = i;
+        oldestAge = age;
       }
     }
     if (free >= 0 && oldest < 0) return free;
@@ -131,7 +144,8 @@ void ListingCache::take(int i, const char* dir, size_t length, unsigned char* bl
   slot.dirLength = length;
   slot.token = nextSerial_ * kSlots + static_cast<uint32_t>(i);
   if (++nextSerial_ == kSerials) nextSerial_ = 1;
-  slot.lastUse = ++clock_;
+  lastUses_[i] = ++clock_;
+  usedSlots_ |= uint64_t{1} << i;
   held_ += bytes;
   peakHeld_ = std::max(peakHeld_, held_);
   hashes_[i] = hashOf(dir, length);

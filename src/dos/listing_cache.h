@@ -49,7 +49,7 @@ class ListingCache {
 
   // The slot listing `dir` (canonical), or -1. Not counted as a use.
   int find(const char* dir);
-  void use(int slot) { slots_[slot].lastUse = ++clock_; }
+  void use(int slot) { lastUses_[slot] = ++clock_; }
   int byToken(uint32_t token);
 
   // A slot for `count` entries and `poolBytes` bytes of pool of the
@@ -85,7 +85,7 @@ class ListingCache {
   const char* dir(int slot) const { return slots_[slot].dir; }
   size_t dirLength(int slot) const { return slots_[slot].dirLength; }
   bool used(int slot) const { return slots_[slot].block != nullptr; }
-  uint64_t lastUse(int slot) const { return slots_[slot].lastUse; }
+  uint64_t lastUse(int slot) const { return lastUses_[slot]; }
 
   size_t bytesHeld() const { return held_; }
   size_t peakBytesHeld() const { return peakHeld_; }
@@ -105,7 +105,6 @@ class ListingCache {
     const char* dir = nullptr;
     size_t dirLength = 0;
     uint32_t token = 0;
-    uint64_t lastUse = 0;
   };
 
   static uint32_t hashOf(const char* dir, size_t length);
@@ -125,6 +124,10 @@ class ListingCache {
   // before their names are compared.
   uint32_t hashes_[kSlots] = {};  // of each used slot's directory; 0 when free
   uint32_t tokens_[kSlots] = {};  // each used slot's token; 0 when free
+  // Making room looks at every slot's age; 0 when free.
+  uint64_t lastUses_[kSlots] = {};
+  static_assert(kSlots == 64, "one bit of usedSlots_ a slot");
+  uint64_t usedSlots_ = 0;
   static constexpr int kRecent = 4;
   int recent_[kRecent] = {};  // the slots found last, newest first
   uint64_t clock_ = 0;
