@@ -1,6 +1,7 @@
 #include "dos/dos_path.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/cp932.h"
@@ -56,6 +57,18 @@ int findEntry(const Listing& listing, const char* name) {
 }
 
 namespace {
+
+// Whether no byte from `p` to `end` is past 0x7F, eight at a time.
+bool asciiOnly(const char* p, const char* end) {
+  uint64_t high = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080u) == 0;
+}
 
 // Position of the last separator of a canonical directory (Shift-JIS aware).
 size_t lastSeparator(const char* dir) {
@@ -195,13 +208,24 @@ bool resolvePath(const char* path, ResolvedPath* out) {
   }
 
   // The last backslash that is not the second byte of a pair ends the
-  // directory part.
+  // directory part. Without a byte past 0x7F (most paths) no byte is a
+  // pair's second, and the search goes back from the end.
   char* lastComponent = p;
-  for (char* q = p; *q != 0; ++q) {
-    if (isLeadByte(static_cast<unsigned char>(*q)) && q[1] != 0) {
-      ++q;
-    } else if (*q == '\\') {
-      lastComponent = q + 1;
+  char* const end = work + length;
+  if (asciiOnly(p, end)) {
+    for (char* q = end; q > p; --q) {
+      if (q[-1] == '\\') {
+        lastComponent = q;
+        break;
+      }
+    }
+  } else {
+    for (char* q = p; *q != 0; ++q) {
+      if (isLeadByte(static_cast<unsigned char>(*q)) && q[1] != 0) {
+        ++q;
+      } else if (*q == '\\') {
+        lastComponent = q + 1;
+      }
     }
   }
   size_t prefixLength = static_cast<size_t>(lastComponent - p);
