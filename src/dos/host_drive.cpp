@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "dos/cp932.h"
@@ -528,7 +530,12 @@ class HostDrive final : public Drive {
     HostScanner* scan = ahead_.take(hostPath);
     const bool readAhead = scan != nullptr;
     if (!readAhead) {
-      scan = &scanner_;
+      if (scanner_ == nullptr) scanner_.reset(new (std::nothrow) HostScanner);
+      if (scanner_ == nullptr) {
+        noteHostError(ENOMEM);
+        return -1;
+      }
+      scan = scanner_.get();
       int fd = -1;
       const DirId* expected = nullptr;
       DirId seen{};
@@ -581,7 +588,7 @@ class HostDrive final : public Drive {
     if (readAhead) {
       ahead_.done();
     } else {
-      scanner_.trim();
+      scanner_->trim();
     }
     readAheadAfter(slot);
     return slot;
@@ -684,7 +691,9 @@ class HostDrive final : public Drive {
   ListingCache cache_{kListingBudget, sizeof(HostNameRef), &HostDrive::releaseDir, this};
   uint64_t directoryReads_ = 0;
   uint64_t readAheadTaken_ = 0;
-  HostScanner scanner_;  // for the directories read here, on the walk's own thread
+  // For the directories read here, on the walk's own thread; made with the
+  // first, so that a run that lists no host directory does not clear it.
+  std::unique_ptr<HostScanner> scanner_;
   ReadAhead ahead_{realRoot_};
   const bool aheadPays_ = readAheadPays();
   std::string name_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace dos {
@@ -25,7 +26,7 @@ ReadAhead::~ReadAhead() {
     changed_.notify_all();
   }
   if (worker_.joinable()) worker_.join();
-  if (ok_ && state_ == State::Read && scanner_.fd >= 0) close(scanner_.fd);
+  if (ok_ && state_ == State::Read && scanner_->fd >= 0) close(scanner_->fd);
   if (state_ == State::Asked) close(dirFd_);
 }
 
@@ -38,7 +39,7 @@ void ReadAhead::run() {
     const int dirFd = dirFd_;
     dirFd_ = -1;
     lock.unlock();
-    bool ok = scanner_.scan(dirFd, &expected_, hostPath_, chain_, depth_, realRoot_, &cancel_);
+    bool ok = scanner_->scan(dirFd, &expected_, hostPath_, chain_, depth_, realRoot_, &cancel_);
     lock.lock();
     ok_ = ok;
     state_ = State::Read;
@@ -60,8 +61,8 @@ void ReadAhead::drop(std::unique_lock<std::mutex>& lock) {
     cancel_.store(false, std::memory_order_relaxed);
   }
   if (state_ == State::Read) {
-    if (ok_ && scanner_.fd >= 0) close(scanner_.fd);
-    scanner_.fd = -1;
+    if (ok_ && scanner_->fd >= 0) close(scanner_->fd);
+    scanner_->fd = -1;
     state_ = State::Idle;
   }
 }
@@ -71,6 +72,11 @@ void ReadAhead::start(int dirFd, const DirId& expected, const std::string& hostP
   std::unique_lock<std::mutex> lock(mutex_);
   // Not while the caller still holds the scanner.
   if (depth < 0 || depth >= kMaxHostDepth || state_ == State::Taken) {
+    close(dirFd);
+    return;
+  }
+  if (scanner_ == nullptr) scanner_.reset(new (std::nothrow) HostScanner);
+  if (scanner_ == nullptr) {  // the directory is read when it is needed
     close(dirFd);
     return;
   }
@@ -116,13 +122,13 @@ HostScanner* ReadAhead::take(const std::string& hostPath) {
     return nullptr;
   }
   state_ = State::Taken;
-  return &scanner_;
+  return scanner_.get();
 }
 
 void ReadAhead::done() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (state_ == State::Taken) {
-    scanner_.trim();
+    scanner_->trim();
     state_ = State::Idle;
   }
 }

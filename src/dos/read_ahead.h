@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,7 +61,7 @@ class ReadAhead {
   DirId chain_[kMaxHostDepth];
   int depth_ = 0;
   bool ok_ = false;
-  HostScanner scanner_;
+  std::unique_ptr<HostScanner> scanner_;  // made with the first read ahead: a run of small directories makes none
   std::thread worker_;  // started with the first read
 };
 
