@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
 #include "dos/cp932_encode.h"
 #include "dos/order_word.h"
@@ -12,17 +13,21 @@ namespace dos {
 
 namespace {
 
+// The n bytes at s (n < 8) in the low bytes of a word, the rest zero: two
+// overlapping loads, not a byte loop.
+uint64_t loadShort(const char* s, size_t n) {
+  if (n >= 4) return loadWord<4>(s) | loadWord<4>(s + n - 4) << (8 * (n - 4));
+  if (n >= 2) return loadWord<2>(s) | loadWord<2>(s + n - 2) << (8 * (n - 2));
+  return n == 1 ? static_cast<unsigned char>(s[0]) : 0;
+}
+
 bool isAscii(const char* s, size_t n) {
+  // Most names are ASCII: every word is read, the last one ending the name.
+  uint64_t high = 0;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (word & 0x8080808080808080u) return false;
-  }
-  for (; i < n; ++i) {
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  }
-  return true;
+  for (; i + 8 <= n; i += 8) high |= loadWord(s + i);
+  if (i < n) high |= n >= 8 ? loadWord(s + n - 8) : loadShort(s, n);
+  return (high & kHighBits) == 0;
 }
 
 // Each ASCII byte as it stands in a short name (letters upper-cased), or 0
@@ -43,10 +48,19 @@ AsciiNameChars makeAsciiNameChars() {
 const AsciiNameChars kAsciiNameChars = makeAsciiNameChars();
 
 // Copies the legal characters of the ASCII s[0..n), upper-cased, up to `cap`.
-size_t asciiLegalChars(const char* s, size_t n, char* out, size_t cap) {
+template <size_t cap>
+size_t asciiLegalChars(const char* s, size_t n, char* out) {
   size_t length = 0;
   // Every byte is stored and only a legal one kept: no branch on the byte.
-  for (size_t i = 0; i < n && length < cap; ++i) {
+  // Fewer than cap are kept from the first cap bytes: those need no count.
+  const size_t first = n < cap ? n : cap;
+  size_t i = 0;
+  for (; i < first; ++i) {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
+    out[length] = c;
+    length += c != '\0';
+  }
+  for (; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
     out[length] = c;
     length += c != '\0';
@@ -148,9 +162,9 @@ void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], 
     }
   }
   if (ascii) {
-    asciiLegalChars(hostName, dot, base, 6);
+    asciiLegalChars<6>(hostName, dot, base);
     if (dot < length) {
-      asciiLegalChars(hostName + dot + 1, length - dot - 1, ext, 3);
+      asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
     } else {
       ext[0] = 0;
     }

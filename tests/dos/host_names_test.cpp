@@ -262,7 +262,8 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
 // UTF-8 (then Shift-JIS), dots and lower case.
 TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
   const char* pieces[] = {"a", "Z", ".", " ", "~", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                          "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab"};
+                          "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab",
+                          "-", "_9", "LongName"};
   uint32_t seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 20000; ++round) {
@@ -281,6 +282,36 @@ TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
       dos::mangledFromParts(base, ext, n, fast);
       dos::mangledName(host.data(), host.size(), n, plain);
       ASSERT_STREQ(fast, plain) << host << " " << n;
+    }
+  }
+}
+
+// Every ASCII byte, at every place of a base and an extension, gives the
+// parts the plain functions give, and those of the general path.
+TEST(HostNamesTest, OnePassPartsAgreeForEveryAsciiByte) {
+  const char* shapes[] = {"longfilename.text", "ab.cd", "a.b.c.tar", "abcdefg", "x.y", "abcdefghi.", ".abcdefgh.ijkl"};
+  for (int c = 1; c < 128; ++c) {
+    for (const char* shape : shapes) {
+      const std::string plainShape = shape;
+      for (size_t at = 0; at <= plainShape.size(); ++at) {
+        std::string host = plainShape;
+        host.insert(at, 1, static_cast<char>(c));
+        char kept[13] = {}, plainKept[13] = {}, base[7], ext[4];
+        const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
+        ASSERT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
+        if (isKept) {
+          ASSERT_STREQ(kept, plainKept) << host;
+          continue;
+        }
+        // A byte that is no character sends the name down the general path.
+        const std::string marked = host + "\xFF";
+        char fast[13], plain[13], general[13];
+        dos::mangledFromParts(base, ext, 1, fast);
+        dos::mangledName(host.data(), host.size(), 1, plain);
+        dos::mangledName(marked.data(), marked.size(), 1, general);
+        ASSERT_STREQ(fast, plain) << host;
+        ASSERT_STREQ(fast, general) << host;
+      }
     }
   }
 }
