@@ -220,23 +220,6 @@ void composeMangled(const char* base, const char* ext, int n, char out[13]) {
   out[length] = 0;
 }
 
-// A short name is at most 12 bytes: two words of it, mixed.
-uint32_t hashName(const char* s) {
-  uint8_t padded[16] = {};
-  std::memcpy(padded, s, strnlen(s, 12));
-  uint64_t a, b;
-  std::memcpy(&a, padded, 8);
-  std::memcpy(&b, padded + 8, 8);
-  // Every bit of both words reaches the low bits the table uses.
-  uint64_t h = a ^ (b * 0x9E3779B97F4A7C15u);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  h ^= h >> 33;
-  return static_cast<uint32_t>(h);
-}
-
 // keptShortName, with the ASCII test already made.
 bool keptName(const char* hostName, size_t length, bool ascii, char out[13]) {
   if (ascii) return asciiKeptName(hostName, length, out);
@@ -396,22 +379,39 @@ void keepingName(const char* shortName, int n, char out[13]) {
 }
 
 bool ShortNamer::insert(int index) {
-  size_t mask = table_.size() - 1;
+  // The name as two words, the bytes after its NUL cleared: a short name is
+  // at most 12 bytes, so bytes 0-7 and 8-11 of its 13 hold all of it.
   const char* name = textOf(index);
-  for (size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
-    int other = table_[slot];
-    if (other < 0) {
-      table_[slot] = index;
+  uint64_t low = loadWord(name);
+  const uint64_t lowKept = bytesBefore(zeroBytes(low));
+  low &= lowKept;
+  // A NUL in the first word clears the top byte of lowKept, and all of high.
+  const auto whole = static_cast<uint64_t>(static_cast<int64_t>(lowKept) >> 63);
+  uint64_t high = loadWord<4>(name + 8);
+  high &= bytesBefore(zeroBytes(high)) & whole;
+  // Every bit of both words reaches the low bits the table uses.
+  uint64_t h = low ^ (high * 0x9E3779B97F4A7C15u);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  const size_t mask = table_.size() - 1;
+  const auto high32 = static_cast<uint32_t>(high);
+  for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+    NameSlot& other = table_[slot];
+    if (other.index < 0) {
+      other = NameSlot{low, high32, index};
       return true;
     }
-    if (std::strcmp(textOf(other), name) == 0) return false;
+    if (other.low == low && other.high == high32) return false;
   }
 }
 
 void ShortNamer::release() {
   std::vector<int>().swap(order_);
   std::vector<Pending>().swap(pending_);
-  std::vector<int>().swap(table_);
+  std::vector<NameSlot>().swap(table_);
   std::vector<Family>().swap(families_);
 }
 
@@ -420,7 +420,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
-  table_.assign(size, -1);
+  table_.assign(size, NameSlot{0, 0, -1});
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
@@ -472,7 +472,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
   }
   if (collided) {
-    table_.assign(size, -1);
+    table_.assign(size, NameSlot{0, 0, -1});
     pending_.clear();
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));

@@ -88,7 +88,14 @@ class ShortNamer {
 
   std::vector<int> order_;
   std::vector<Pending> pending_;
-  std::vector<int> table_;  // open addressing over indexes into out, -1 free
+  // Open addressing over the names given: the name's bytes 0-7 and 8-11,
+  // zero past its end, and its index into out (-1: a free slot).
+  struct NameSlot {
+    uint64_t low;
+    uint32_t high;
+    int index;
+  };
+  std::vector<NameSlot> table_;
   std::vector<Family> families_;
   size_t familyCount_ = 0;
   bool familiesReady_ = false;

@@ -206,6 +206,26 @@ TEST(HostNamesTest, MangledNumbersFollowHostOrderWhenNoKeptNamesCollide) {
   } while (std::next_permutation(hostNames.begin(), hostNames.end()));
 }
 
+// The namer compares names in their records: bytes after a name's NUL,
+// left from before, must not make two equal names differ.
+TEST(HostNamesTest, NamesDoNotHangOnWhatTheRecordsHeldBefore) {
+  std::vector<std::string> hostNames = {"readme.txt", "README.TXT", "a", "A", "ab.c", "AB.C", "LONGFI~1.TXT"};
+  for (int i = 0; i < 30; ++i) hostNames.push_back("longfilename" + std::to_string(i) + ".txt");
+  std::string pool;
+  std::vector<dos::HostNameRef> refs;
+  for (const std::string& name : hostNames) {
+    refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
+    pool += name;
+  }
+  constexpr size_t kStride = 20;
+  std::vector<char> records(hostNames.size() * kStride);
+  for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<char>('A' + i % 23);
+  dos::ShortNamer namer;
+  namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), records.data(), kStride);
+  const std::map<std::string, std::string> clean = assign(hostNames);
+  for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(clean.at(hostNames[i]), records.data() + i * kStride);
+}
+
 TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
   // Bases "LONGN" and "LONGNA" meet at ~10: "LONGN~10" must not come twice.
   std::vector<std::string> hostNames;
