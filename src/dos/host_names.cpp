@@ -524,15 +524,30 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   char base[7] = {}, ext[4] = {};
   char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
   size_t headLength = 0;
+  // Bit j: a character of the base starts at j, for the cut that larger
+  // numbers make (where a pair does not fit, the base ends before it).
+  uint32_t starts = 1;
   auto number = [&](int n, char* out) {
-    if (n > 9) {
+    if (n <= 9) {
+      std::memcpy(out, head, 8);
+      out[headLength] = '~';
+      out[headLength + 1] = static_cast<char>('0' + n);
+      std::memcpy(out + headLength + 2, tail, 5);
+      return;
+    }
+    if (n > 9999999) {
       composeMangled(base, ext, n, out);
       return;
     }
+    const size_t width = n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : 7;
+    const size_t room = 7 - width;
+    size_t keep = headLength;
+    if (keep > room) keep = static_cast<size_t>(31 - std::countl_zero(starts & ((2u << room) - 1)));
     std::memcpy(out, head, 8);
-    out[headLength] = '~';
-    out[headLength + 1] = static_cast<char>('0' + n);
-    std::memcpy(out + headLength + 2, tail, 5);
+    out[keep] = '~';
+    char* digit = out + keep + width;
+    for (auto v = static_cast<unsigned>(n); v != 0; v /= 10) *digit-- = static_cast<char>('0' + v % 10);
+    std::memcpy(out + keep + 1 + width, tail, 5);
   };
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
@@ -548,6 +563,11 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       std::memcpy(head, base, 6);
       headLength = 0;
       while (headLength < 6 && base[headLength] != 0) ++headLength;
+      starts = 1;
+      for (size_t j = 0; j < headLength;) {
+        j += isLeadByte(static_cast<unsigned char>(base[j])) ? 2 : 1;
+        starts |= 1u << j;
+      }
       std::memset(tail, 0, sizeof tail);
       if (ext[0] != 0) {
         tail[0] = '.';

@@ -346,7 +346,8 @@ TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   // The last rounds: large groups whose bases, cut for longer numbers, meet
   // one another and kept names with a "~".
-  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
+  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9",
+                         "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82"};
   const char* exts[] = {"", ".c", ".C", ".txt"};
   for (int round = 0; round < 430; ++round) {
     std::set<std::string> hostSet;
