@@ -378,10 +378,16 @@ void keepingName(const char* shortName, int n, char out[13]) {
   out[i] = '\0';
 }
 
-bool ShortNamer::insert(int index) {
-  // The name as two words, the bytes after its NUL cleared: a short name is
-  // at most 12 bytes, so bytes 0-7 and 8-11 of its 13 hold all of it.
-  const char* name = textOf(index);
+namespace {
+
+// A name of a record as two words, the bytes after its NUL cleared: a short
+// name is at most 12 bytes, so bytes 0-7 and 8-11 of its 13 hold all of it.
+struct NameWords {
+  uint64_t low;
+  uint64_t high;
+  bool operator==(const NameWords&) const = default;
+};
+[[gnu::always_inline]] inline NameWords nameWords(const char* name) {
   uint64_t low = loadWord(name);
   const uint64_t lowKept = bytesBefore(zeroBytes(low));
   low &= lowKept;
@@ -389,29 +395,49 @@ bool ShortNamer::insert(int index) {
   const auto whole = static_cast<uint64_t>(static_cast<int64_t>(lowKept) >> 63);
   uint64_t high = loadWord<4>(name + 8);
   high &= bytesBefore(zeroBytes(high)) & whole;
-  // Every bit of both words reaches the low bits the table uses.
-  uint64_t h = low ^ (high * 0x9E3779B97F4A7C15u);
+  return {low, high};
+}
+
+}  // namespace
+
+bool ShortNamer::insert(int index) {
+  const NameWords name = nameWords(textOf(index));
+  // Every bit of both words reaches the low bits the table uses, and the
+  // high ones the tag.
+  uint64_t h = name.low ^ (name.high * 0x9E3779B97F4A7C15u);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDu;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
-  const size_t mask = table_.size() - 1;
-  const auto high32 = static_cast<uint32_t>(high);
-  for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+  const auto tag = static_cast<uint32_t>(h >> 32);
+  for (size_t slot = h & tableMask_;; slot = (slot + 1) & tableMask_) {
     NameSlot& other = table_[slot];
-    if (other.index < 0) {
-      other = NameSlot{low, high32, index};
+    if (other.taken == 0) {
+      other = NameSlot{tag, static_cast<uint32_t>(index) + 1};
+      used_[usedCount_++] = static_cast<uint32_t>(slot);
       return true;
     }
-    if (other.low == low && other.high == high32) return false;
+    if (other.tag == tag && nameWords(textOf(static_cast<int>(other.taken) - 1)) == name) return false;
   }
+}
+
+void ShortNamer::clearTable(size_t size, int count) {
+  // Only the slots taken since the last clearing are freed: the table is
+  // not cleared whole for every directory.
+  for (size_t k = 0; k < usedCount_; ++k) table_[used_[k]].taken = 0;
+  usedCount_ = 0;
+  if (table_.size() < size) table_.resize(size);
+  if (used_.size() < static_cast<size_t>(count)) used_.resize(static_cast<size_t>(count));
+  tableMask_ = size - 1;
 }
 
 void ShortNamer::release() {
   std::vector<int>().swap(order_);
   std::vector<Pending>().swap(pending_);
   std::vector<NameSlot>().swap(table_);
+  std::vector<uint32_t>().swap(used_);
+  usedCount_ = 0;
   std::vector<Family>().swap(families_);
 }
 
@@ -420,7 +446,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
-  table_.assign(size, NameSlot{0, 0, -1});
+  clearTable(size, count);
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
@@ -439,10 +465,19 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
     // so a shorter one still comes first.
-    uint8_t first[16] = {};
-    std::memcpy(first, host, std::min<size_t>(length, 16));
-    p.hostHigh = orderWord(first);
-    p.hostLow = orderWord(first + 8);
+    uint64_t high, low;
+    if (length >= 16) {
+      high = loadWord(host);
+      low = loadWord(host + 8);
+    } else if (length >= 8) {
+      high = loadWord(host);
+      low = loadShort(host + 8, length - 8);
+    } else {
+      high = loadShort(host, length);
+      low = 0;
+    }
+    p.hostHigh = __builtin_bswap64(high);
+    p.hostLow = __builtin_bswap64(low);
     pending_.push_back(p);
   };
   // The name's kept short name into its record (true), or else its mangled
@@ -472,7 +507,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
   }
   if (collided) {
-    table_.assign(size, NameSlot{0, 0, -1});
+    clearTable(size, count);
     pending_.clear();
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));

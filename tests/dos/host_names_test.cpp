@@ -226,6 +226,31 @@ TEST(HostNamesTest, NamesDoNotHangOnWhatTheRecordsHeldBefore) {
   for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(clean.at(hostNames[i]), records.data() + i * kStride);
 }
 
+// One namer serves directory after directory: names left in its table by a
+// larger one before must not count in a smaller one.
+TEST(HostNamesTest, ANamerGivesEachDirectoryWhatAFreshOneGives) {
+  std::vector<std::vector<std::string>> directories(3);
+  for (int i = 0; i < 300; ++i) directories[0].push_back("longfilename" + std::to_string(i) + ".txt");
+  directories[0].push_back("readme.txt");
+  directories[1] = {"README.TXT", "readme.txt", "LONGFI~1.TXT", "longfilename7.txt"};
+  directories[2] = {"a", "b.c", "longfilename1.txt"};
+  dos::ShortNamer namer;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::vector<std::string>& hostNames : directories) {
+      std::string pool;
+      std::vector<dos::HostNameRef> refs;
+      for (const std::string& name : hostNames) {
+        refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
+        pool += name;
+      }
+      std::vector<dos::ShortName> out(hostNames.size());
+      namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), out.data());
+      const std::map<std::string, std::string> fresh = assign(hostNames);
+      for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(fresh.at(hostNames[i]), out[i].text) << hostNames[i];
+    }
+  }
+}
+
 TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
   // Bases "LONGN" and "LONGNA" meet at ~10: "LONGN~10" must not come twice.
   std::vector<std::string> hostNames;
