@@ -561,7 +561,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   size_t headLength = 0;
   // Bit j: a character of the base starts at j, for the cut that larger
   // numbers make (where a pair does not fit, the base ends before it).
-  uint32_t starts = 1;
+  uint32_t starts = 0;
   auto number = [&](int n, char* out) {
     if (n <= 9) {
       std::memcpy(out, head, 8);
@@ -577,7 +577,16 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     const size_t width = n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : 7;
     const size_t room = 7 - width;
     size_t keep = headLength;
-    if (keep > room) keep = static_cast<size_t>(31 - std::countl_zero(starts & ((2u << room) - 1)));
+    if (keep > room) {
+      if (starts == 0) {
+        starts = 1;
+        for (size_t j = 0; j < headLength;) {
+          j += isLeadByte(static_cast<unsigned char>(base[j])) ? 2 : 1;
+          starts |= 1u << j;
+        }
+      }
+      keep = static_cast<size_t>(31 - std::countl_zero(starts & ((2u << room) - 1)));
+    }
     std::memcpy(out, head, 8);
     out[keep] = '~';
     char* digit = out + keep + width;
@@ -598,11 +607,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       std::memcpy(head, base, 6);
       headLength = 0;
       while (headLength < 6 && base[headLength] != 0) ++headLength;
-      starts = 1;
-      for (size_t j = 0; j < headLength;) {
-        j += isLeadByte(static_cast<unsigned char>(base[j])) ? 2 : 1;
-        starts |= 1u << j;
-      }
+      starts = 0;  // found when a number first passes nine
       std::memset(tail, 0, sizeof tail);
       if (ext[0] != 0) {
         tail[0] = '.';
