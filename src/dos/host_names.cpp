@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/byte_words.h"
 #include "dos/cp932.h"
 #include "dos/cp932_encode.h"
 #include "dos/order_word.h"
@@ -12,17 +13,21 @@ namespace dos {
 
 namespace {
 
+// The n bytes at s (n < 8) in the low bytes of a word, the rest zero: two
+// overlapping loads, not a byte loop.
+uint64_t loadShort(const char* s, size_t n) {
+  if (n >= 4) return loadWord<4>(s) | loadWord<4>(s + n - 4) << (8 * (n - 4));
+  if (n >= 2) return loadWord<2>(s) | loadWord<2>(s + n - 2) << (8 * (n - 2));
+  return n == 1 ? static_cast<unsigned char>(s[0]) : 0;
+}
+
 bool isAscii(const char* s, size_t n) {
+  // Most names are ASCII: every word is read, the last one ending the name.
+  uint64_t high = 0;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (word & 0x8080808080808080u) return false;
-  }
-  for (; i < n; ++i) {
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  }
-  return true;
+  for (; i + 8 <= n; i += 8) high |= loadWord(s + i);
+  if (i < n) high |= n >= 8 ? loadWord(s + n - 8) : loadShort(s, n);
+  return (high & kHighBits) == 0;
 }
 
 // Each ASCII byte as it stands in a short name (letters upper-cased), or 0
@@ -43,10 +48,19 @@ AsciiNameChars makeAsciiNameChars() {
 const AsciiNameChars kAsciiNameChars = makeAsciiNameChars();
 
 // Copies the legal characters of the ASCII s[0..n), upper-cased, up to `cap`.
-size_t asciiLegalChars(const char* s, size_t n, char* out, size_t cap) {
+template <size_t cap>
+size_t asciiLegalChars(const char* s, size_t n, char* out) {
   size_t length = 0;
   // Every byte is stored and only a legal one kept: no branch on the byte.
-  for (size_t i = 0; i < n && length < cap; ++i) {
+  // Fewer than cap are kept from the first cap bytes: those need no count.
+  const size_t first = n < cap ? n : cap;
+  size_t i = 0;
+  for (; i < first; ++i) {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
+    out[length] = c;
+    length += c != '\0';
+  }
+  for (; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
     out[length] = c;
     length += c != '\0';
@@ -148,9 +162,9 @@ void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], 
     }
   }
   if (ascii) {
-    asciiLegalChars(hostName, dot, base, 6);
+    asciiLegalChars<6>(hostName, dot, base);
     if (dot < length) {
-      asciiLegalChars(hostName + dot + 1, length - dot - 1, ext, 3);
+      asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
     } else {
       ext[0] = 0;
     }
@@ -204,23 +218,6 @@ void composeMangled(const char* base, const char* ext, int n, char out[13]) {
     for (size_t i = 0; i < 3 && ext[i] != 0; ++i) out[length++] = ext[i];
   }
   out[length] = 0;
-}
-
-// A short name is at most 12 bytes: two words of it, mixed.
-uint32_t hashName(const char* s) {
-  uint8_t padded[16] = {};
-  std::memcpy(padded, s, strnlen(s, 12));
-  uint64_t a, b;
-  std::memcpy(&a, padded, 8);
-  std::memcpy(&b, padded + 8, 8);
-  // Every bit of both words reaches the low bits the table uses.
-  uint64_t h = a ^ (b * 0x9E3779B97F4A7C15u);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  h ^= h >> 33;
-  return static_cast<uint32_t>(h);
 }
 
 // keptShortName, with the ASCII test already made.
@@ -381,23 +378,66 @@ void keepingName(const char* shortName, int n, char out[13]) {
   out[i] = '\0';
 }
 
+namespace {
+
+// A name of a record as two words, the bytes after its NUL cleared: a short
+// name is at most 12 bytes, so bytes 0-7 and 8-11 of its 13 hold all of it.
+struct NameWords {
+  uint64_t low;
+  uint64_t high;
+  bool operator==(const NameWords&) const = default;
+};
+[[gnu::always_inline]] inline NameWords nameWords(const char* name) {
+  uint64_t low = loadWord(name);
+  const uint64_t lowKept = bytesBefore(zeroBytes(low));
+  low &= lowKept;
+  // A NUL in the first word clears the top byte of lowKept, and all of high.
+  const auto whole = static_cast<uint64_t>(static_cast<int64_t>(lowKept) >> 63);
+  uint64_t high = loadWord<4>(name + 8);
+  high &= bytesBefore(zeroBytes(high)) & whole;
+  return {low, high};
+}
+
+}  // namespace
+
 bool ShortNamer::insert(int index) {
-  size_t mask = table_.size() - 1;
-  const char* name = textOf(index);
-  for (size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
-    int other = table_[slot];
-    if (other < 0) {
-      table_[slot] = index;
+  const NameWords name = nameWords(textOf(index));
+  // Every bit of both words reaches the low bits the table uses, and the
+  // high ones the tag.
+  uint64_t h = name.low ^ (name.high * 0x9E3779B97F4A7C15u);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  const auto tag = static_cast<uint32_t>(h >> 32);
+  for (size_t slot = h & tableMask_;; slot = (slot + 1) & tableMask_) {
+    NameSlot& other = table_[slot];
+    if (other.taken == 0) {
+      other = NameSlot{tag, static_cast<uint32_t>(index) + 1};
+      used_[usedCount_++] = static_cast<uint32_t>(slot);
       return true;
     }
-    if (std::strcmp(textOf(other), name) == 0) return false;
+    if (other.tag == tag && nameWords(textOf(static_cast<int>(other.taken) - 1)) == name) return false;
   }
+}
+
+void ShortNamer::clearTable(size_t size, int count) {
+  // Only the slots taken since the last clearing are freed: the table is
+  // not cleared whole for every directory.
+  for (size_t k = 0; k < usedCount_; ++k) table_[used_[k]].taken = 0;
+  usedCount_ = 0;
+  if (table_.size() < size) table_.resize(size);
+  if (used_.size() < static_cast<size_t>(count)) used_.resize(static_cast<size_t>(count));
+  tableMask_ = size - 1;
 }
 
 void ShortNamer::release() {
   std::vector<int>().swap(order_);
   std::vector<Pending>().swap(pending_);
-  std::vector<int>().swap(table_);
+  std::vector<NameSlot>().swap(table_);
+  std::vector<uint32_t>().swap(used_);
+  usedCount_ = 0;
   std::vector<Family>().swap(families_);
 }
 
@@ -406,7 +446,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
-  table_.assign(size, -1);
+  clearTable(size, count);
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
@@ -425,10 +465,19 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     p.keyLast = padded[8];
     // The host name's first 16 bytes the same way: a host name holds no NUL,
     // so a shorter one still comes first.
-    uint8_t first[16] = {};
-    std::memcpy(first, host, std::min<size_t>(length, 16));
-    p.hostHigh = orderWord(first);
-    p.hostLow = orderWord(first + 8);
+    uint64_t high, low;
+    if (length >= 16) {
+      high = loadWord(host);
+      low = loadWord(host + 8);
+    } else if (length >= 8) {
+      high = loadWord(host);
+      low = loadShort(host + 8, length - 8);
+    } else {
+      high = loadShort(host, length);
+      low = 0;
+    }
+    p.hostHigh = __builtin_bswap64(high);
+    p.hostLow = __builtin_bswap64(low);
     pending_.push_back(p);
   };
   // The name's kept short name into its record (true), or else its mangled
@@ -458,7 +507,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
   }
   if (collided) {
-    table_.assign(size, -1);
+    clearTable(size, count);
     pending_.clear();
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));
@@ -510,15 +559,39 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   char base[7] = {}, ext[4] = {};
   char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
   size_t headLength = 0;
+  // Bit j: a character of the base starts at j, for the cut that larger
+  // numbers make (where a pair does not fit, the base ends before it).
+  uint32_t starts = 0;
   auto number = [&](int n, char* out) {
-    if (n > 9) {
+    if (n <= 9) {
+      std::memcpy(out, head, 8);
+      out[headLength] = '~';
+      out[headLength + 1] = static_cast<char>('0' + n);
+      std::memcpy(out + headLength + 2, tail, 5);
+      return;
+    }
+    if (n > 9999999) {
       composeMangled(base, ext, n, out);
       return;
     }
+    const size_t width = n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : 7;
+    const size_t room = 7 - width;
+    size_t keep = headLength;
+    if (keep > room) {
+      if (starts == 0) {
+        starts = 1;
+        for (size_t j = 0; j < headLength;) {
+          j += isLeadByte(static_cast<unsigned char>(base[j])) ? 2 : 1;
+          starts |= 1u << j;
+        }
+      }
+      keep = static_cast<size_t>(31 - std::countl_zero(starts & ((2u << room) - 1)));
+    }
     std::memcpy(out, head, 8);
-    out[headLength] = '~';
-    out[headLength + 1] = static_cast<char>('0' + n);
-    std::memcpy(out + headLength + 2, tail, 5);
+    out[keep] = '~';
+    char* digit = out + keep + width;
+    for (auto v = static_cast<unsigned>(n); v != 0; v /= 10) *digit-- = static_cast<char>('0' + v % 10);
+    std::memcpy(out + keep + 1 + width, tail, 5);
   };
   for (size_t k = 0; k < pending_.size(); ++k) {
     const Pending& p = pending_[k];
@@ -534,6 +607,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       std::memcpy(head, base, 6);
       headLength = 0;
       while (headLength < 6 && base[headLength] != 0) ++headLength;
+      starts = 0;  // found when a number first passes nine
       std::memset(tail, 0, sizeof tail);
       if (ext[0] != 0) {
         tail[0] = '.';

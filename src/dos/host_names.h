@@ -88,7 +88,18 @@ class ShortNamer {
 
   std::vector<int> order_;
   std::vector<Pending> pending_;
-  std::vector<int> table_;  // open addressing over indexes into out, -1 free
+  // Open addressing over the names given: high bits of the name's hash, and
+  // its index into out plus one (0: a free slot). A table of the largest
+  // directory so far, of which the first size slots are used.
+  struct NameSlot {
+    uint32_t tag;
+    uint32_t taken;
+  };
+  void clearTable(size_t size, int count);
+  std::vector<NameSlot> table_;
+  std::vector<uint32_t> used_;  // the slots taken, to free them again
+  size_t usedCount_ = 0;
+  size_t tableMask_ = 0;
   std::vector<Family> families_;
   size_t familyCount_ = 0;
   bool familiesReady_ = false;

@@ -206,6 +206,51 @@ TEST(HostNamesTest, MangledNumbersFollowHostOrderWhenNoKeptNamesCollide) {
   } while (std::next_permutation(hostNames.begin(), hostNames.end()));
 }
 
+// The namer compares names in their records: bytes after a name's NUL,
+// left from before, must not make two equal names differ.
+TEST(HostNamesTest, NamesDoNotHangOnWhatTheRecordsHeldBefore) {
+  std::vector<std::string> hostNames = {"readme.txt", "README.TXT", "a", "A", "ab.c", "AB.C", "LONGFI~1.TXT"};
+  for (int i = 0; i < 30; ++i) hostNames.push_back("longfilename" + std::to_string(i) + ".txt");
+  std::string pool;
+  std::vector<dos::HostNameRef> refs;
+  for (const std::string& name : hostNames) {
+    refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
+    pool += name;
+  }
+  constexpr size_t kStride = 20;
+  std::vector<char> records(hostNames.size() * kStride);
+  for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<char>('A' + i % 23);
+  dos::ShortNamer namer;
+  namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), records.data(), kStride);
+  const std::map<std::string, std::string> clean = assign(hostNames);
+  for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(clean.at(hostNames[i]), records.data() + i * kStride);
+}
+
+// One namer serves directory after directory: names left in its table by a
+// larger one before must not count in a smaller one.
+TEST(HostNamesTest, ANamerGivesEachDirectoryWhatAFreshOneGives) {
+  std::vector<std::vector<std::string>> directories(3);
+  for (int i = 0; i < 300; ++i) directories[0].push_back("longfilename" + std::to_string(i) + ".txt");
+  directories[0].push_back("readme.txt");
+  directories[1] = {"README.TXT", "readme.txt", "LONGFI~1.TXT", "longfilename7.txt"};
+  directories[2] = {"a", "b.c", "longfilename1.txt"};
+  dos::ShortNamer namer;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::vector<std::string>& hostNames : directories) {
+      std::string pool;
+      std::vector<dos::HostNameRef> refs;
+      for (const std::string& name : hostNames) {
+        refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
+        pool += name;
+      }
+      std::vector<dos::ShortName> out(hostNames.size());
+      namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), out.data());
+      const std::map<std::string, std::string> fresh = assign(hostNames);
+      for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(fresh.at(hostNames[i]), out[i].text) << hostNames[i];
+    }
+  }
+}
+
 TEST(HostNamesTest, ManyNamesStayUniqueAcrossBases) {
   // Bases "LONGN" and "LONGNA" meet at ~10: "LONGN~10" must not come twice.
   std::vector<std::string> hostNames;
@@ -262,7 +307,8 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
 // UTF-8 (then Shift-JIS), dots and lower case.
 TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
   const char* pieces[] = {"a", "Z", ".", " ", "~", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                          "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab"};
+                          "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab",
+                          "-", "_9", "LongName"};
   uint32_t seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 20000; ++round) {
@@ -285,6 +331,36 @@ TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
   }
 }
 
+// Every ASCII byte, at every place of a base and an extension, gives the
+// parts the plain functions give, and those of the general path.
+TEST(HostNamesTest, OnePassPartsAgreeForEveryAsciiByte) {
+  const char* shapes[] = {"longfilename.text", "ab.cd", "a.b.c.tar", "abcdefg", "x.y", "abcdefghi.", ".abcdefgh.ijkl"};
+  for (int c = 1; c < 128; ++c) {
+    for (const char* shape : shapes) {
+      const std::string plainShape = shape;
+      for (size_t at = 0; at <= plainShape.size(); ++at) {
+        std::string host = plainShape;
+        host.insert(at, 1, static_cast<char>(c));
+        char kept[13] = {}, plainKept[13] = {}, base[7], ext[4];
+        const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
+        ASSERT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
+        if (isKept) {
+          ASSERT_STREQ(kept, plainKept) << host;
+          continue;
+        }
+        // A byte that is no character sends the name down the general path.
+        const std::string marked = host + "\xFF";
+        char fast[13], plain[13], general[13];
+        dos::mangledFromParts(base, ext, 1, fast);
+        dos::mangledName(host.data(), host.size(), 1, plain);
+        dos::mangledName(marked.data(), marked.size(), 1, general);
+        ASSERT_STREQ(fast, plain) << host;
+        ASSERT_STREQ(fast, general) << host;
+      }
+    }
+  }
+}
+
 // The namer against the rule it follows, written plainly: kept names first in
 // host byte order (a kept name already given is mangled), then the mangled
 // ones in host order, each the lowest number its base and extension has not
@@ -295,7 +371,8 @@ TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   // The last rounds: large groups whose bases, cut for longer numbers, meet
   // one another and kept names with a "~".
-  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
+  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9",
+                         "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82"};
   const char* exts[] = {"", ".c", ".C", ".txt"};
   for (int round = 0; round < 430; ++round) {
     std::set<std::string> hostSet;
