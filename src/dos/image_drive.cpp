@@ -410,6 +410,14 @@ class ImageDrive final : public Drive {
     if (e.attribute & (kAttrDirectory | kAttrVolume)) return kHeadNotAFile;
     FileState file;
     openAt(slot, index, &file);
+    // A head within the first cluster (most files, and every head of a
+    // volume with clusters of 2 KiB or more) is one read from there: what
+    // readFile would read, or nothing where that read fails.
+    const size_t want = std::min<size_t>(count, file.size);
+    if (want <= volume_.clusterBytes()) {
+      if (want == 0) return 0;
+      return volume_.read(volume_.clusterOffset(file.aux), buffer, want) ? static_cast<long>(want) : 0;
+    }
     size_t total = 0;
     while (total < count) {
       long got = ImageDrive::readFile(&file, static_cast<char*>(buffer) + total, count - total);
