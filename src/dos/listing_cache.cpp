@@ -64,21 +64,16 @@ int ListingCache::find(const char* dir) {
   return -1;
 }
 
-int ListingCache::byToken(uint32_t token) {
+int ListingCache::byTokenElsewhere(uint32_t token) {
   if (token == 0) return -1;
-  // A search resumes in the listing it used last, most of the time.
-  int found = -1;
-  if (tokens_[lastToken_] == token) {
-    found = lastToken_;
-  } else {
-    for (int i = 0; i < kSlots && found < 0; ++i) {
-      if (tokens_[i] == token) found = i;
+  for (int i = 0; i < kSlots; ++i) {
+    if (tokens_[i] == token) {
+      lastToken_ = i;
+      use(i);
+      return i;
     }
-    if (found < 0) return -1;
-    lastToken_ = found;
   }
-  use(found);
-  return found;
+  return -1;
 }
 
 // True when `slot` lists `dir` or a directory on the way to it.

@@ -50,7 +50,14 @@ class ListingCache {
   // The slot listing `dir` (canonical), or -1. Not counted as a use.
   int find(const char* dir);
   void use(int slot) { slots_[slot].lastUse = ++clock_; }
-  int byToken(uint32_t token);
+  int byToken(uint32_t token) {
+    // A search resumes in the listing it used last, most of the time.
+    if (token != 0 && tokens_[lastToken_] == token) {
+      use(lastToken_);
+      return lastToken_;
+    }
+    return byTokenElsewhere(token);
+  }
 
   // A slot for `count` entries and `poolBytes` bytes of pool of the
   // directory `dir` (canonical, not held yet, and not a name from this
@@ -108,6 +115,7 @@ class ListingCache {
     uint64_t lastUse = 0;
   };
 
+  int byTokenElsewhere(uint32_t token);
   static uint32_t hashOf(const char* dir, size_t length);
   bool holds(int slot, const char* dir, size_t length) const;
   bool onTheWayTo(const Slot& slot, const char* dir, size_t length) const;
