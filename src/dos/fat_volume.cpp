@@ -122,7 +122,7 @@ VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standar
   dataOffset_ = static_cast<uint64_t>(l.dataSector) * l.bytesPerSector;
   volumeBytes_ = static_cast<uint64_t>(l.totalSectors) * l.bytesPerSector;
   size_t fatBytes = l.fat16 ? (l.clusters + 2) * 2 : ((l.clusters + 2) * 3 + 1) / 2;
-  if (!fat_.reset(fatBytes)) return VolumeError::kUnreadable;
+  if (!fat_.reset(fatBytes, false)) return VolumeError::kUnreadable;
   if (!read(static_cast<uint64_t>(l.reservedSectors) * l.bytesPerSector, fat_.data(), fat_.size())) {
     return VolumeError::kUnreadable;
   }
