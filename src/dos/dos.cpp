@@ -27,43 +27,59 @@ bool maskAdmits(uint8_t mask, uint8_t attribute) {
   return (attribute & kSpecialBits & ~mask) == 0;
 }
 
-// Scans from the index held in `record`; fills the record with the first match.
-bool scan(const Listing& listing, FindRecord* record) {
+// Fills the record with entry `i` of `listing`, which the search found.
+void putFound(const Listing& listing, uint32_t i, FindRecord* record) {
   uint8_t* state = record->bytes;
-  const char* pattern = reinterpret_cast<const char*>(state + kFindPattern);
-  uint8_t mask = state[kFindMask];
-  // "*.*" matches every name: no need to take each one apart.
-  bool anyName = std::memcmp(pattern, "???????????", 11) == 0;
+  const DirEntry& e = listing.entries[i];
+  // Next index, token, attribute, time, date and size in five stores.
+  storeWord<4>(state + kFindNext, i + 1);
+  storeWord<4>(state + kFindToken, listing.token);
+  state[21] = e.attribute;
+  storeWord<4>(state + 22, e.time | static_cast<uint32_t>(e.date) << 16);
+  storeWord<4>(state + 26, e.size);
+  // The name up to its NUL (at most 12 bytes), zeros to the end of the
+  // record: two words, as every entry a walk lists passes here.
+  const uint64_t lo = loadWord(e.name);
+  const uint64_t loMarks = zeroBytes(lo);
+  const uint64_t hi = loMarks == 0 ? loadWord<4>(e.name + 8) : 0;
+  storeWord(state + 30, lo & bytesBefore(loMarks));
+  storeWord<5>(state + 38, hi & bytesBefore(zeroBytes(hi)));
+}
+
+// scan for a pattern that is not "*.*": each name taken apart.
+[[gnu::noinline]] bool scanMatching(const Listing& listing, FindRecord* record) {
+  const char* pattern = reinterpret_cast<const char*>(record->bytes + kFindPattern);
+  const uint8_t mask = record->bytes[kFindMask];
   for (uint32_t i = findU32(*record, kFindNext); i < static_cast<uint32_t>(listing.count); ++i) {
     const DirEntry& e = listing.entries[i];
-    if (mask == kDirectoriesOnly) {
-      if (!(e.attribute & kAttrDirectory)) continue;
-    } else if (!maskAdmits(mask, e.attribute)) {
-      continue;
-    }
-    if (!anyName) {
-      char fcb[11];
-      toFcbPattern(e.name, fcb);
-      if (!matchesFcb(pattern, fcb)) continue;
-    }
-    putFindU32(record, kFindNext, i + 1);
-    putFindU32(record, kFindToken, listing.token);
-    state[21] = e.attribute;
-    state[22] = static_cast<uint8_t>(e.time);
-    state[23] = static_cast<uint8_t>(e.time >> 8);
-    state[24] = static_cast<uint8_t>(e.date);
-    state[25] = static_cast<uint8_t>(e.date >> 8);
-    putFindU32(record, 26, e.size);
-    // The name up to its NUL (at most 12 bytes), zeros to the end of the
-    // record: two words, as every entry a walk lists passes here.
-    const uint64_t lo = loadWord(e.name);
-    const uint64_t loMarks = zeroBytes(lo);
-    const uint64_t hi = loMarks == 0 ? loadWord<4>(e.name + 8) : 0;
-    storeWord(state + 30, lo & bytesBefore(loMarks));
-    storeWord<5>(state + 38, hi & bytesBefore(zeroBytes(hi)));
+    if (mask == kDirectoriesOnly ? !(e.attribute & kAttrDirectory) : !maskAdmits(mask, e.attribute)) continue;
+    char fcb[11];
+    toFcbPattern(e.name, fcb);
+    if (!matchesFcb(pattern, fcb)) continue;
+    putFound(listing, i, record);
     return true;
   }
   putFindU32(record, kFindNext, static_cast<uint32_t>(listing.count));
+  return false;
+}
+
+// Scans from the index held in `record`; fills the record with the first match.
+bool scan(const Listing& listing, FindRecord* record) {
+  uint8_t* state = record->bytes;
+  // "*.*" matches every name: no need to take each one apart, and the
+  // search of every walk's directory calls nothing on its way.
+  if (loadWord(state + kFindPattern) != everyByte('?') || loadWord<3>(state + kFindPattern + 8) != 0x3F3F3F) {
+    return scanMatching(listing, record);
+  }
+  const uint8_t mask = state[kFindMask];
+  const uint32_t count = static_cast<uint32_t>(listing.count);
+  for (uint32_t i = findU32(*record, kFindNext); i < count; ++i) {
+    const uint8_t attribute = listing.entries[i].attribute;
+    if (mask == kDirectoriesOnly ? !(attribute & kAttrDirectory) : !maskAdmits(mask, attribute)) continue;
+    putFound(listing, i, record);
+    return true;
+  }
+  putFindU32(record, kFindNext, count);
   return false;
 }
 

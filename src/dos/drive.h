@@ -84,8 +84,8 @@ class Drive {
   virtual void closeFile(FileState* file) = 0;
   // Opens entry `index` of the listing that `token` names as openFile
   // does, when that listing is still cached and the entry is named `name`
-  // (the name a search gave), reads up to `count` bytes from its start and
-  // closes it: what was read; -1 when it did not open; kHeadNotAFile for a
+  // (the name a search gave: a find record's 13 bytes), reads up to `count`
+  // bytes from its start and closes it: what was read; -1 when it did not open; kHeadNotAFile for a
   // directory or label; kHeadElsewhere when the listing is gone or the place
   // holds another name. A drive may read it without a file of its own (the
   // judge's head of every file).

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,6 +56,43 @@ constexpr size_t kListingBudget = 512 * 1024;
 // into; a smaller one is copied into one block, and the scanner's storage
 // serves the next directory.
 constexpr size_t kCopiedMost = 4096;
+
+// Up to this many host names of a short name, mayHold asks for each one
+// (an lstat apiece); for more, it reads the directory's records once first.
+constexpr int kFewVariants = 4;
+// The records of one directory that mayHold reads through: a directory of
+// one block of names, or near it.
+constexpr size_t kFewRecordsBytes = 8192;
+
+// Whether the host directory `dir` holds an entry named `name` (a short
+// name, ASCII) in any case of its letters, from one read of its records: 1
+// it does, 0 it does not, -1 when that cannot be told so (the directory
+// does not open, or holds more than one read).
+int holdsInAnyCase(const char* dir, const char* name) {
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  alignas(8) char records[kFewRecordsBytes];
+  const ssize_t got = getdents64(fd, records, sizeof records);
+  // The directory ends within the read only if the next read gives nothing.
+  alignas(8) char more[512];  // room for a record of the longest name
+  const bool whole = got == 0 || (got > 0 && getdents64(fd, more, sizeof more) == 0);
+  close(fd);
+  if (!whole) return -1;
+  const size_t length = std::strlen(name);
+  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+  for (size_t at = 0; at + kNameAt <= static_cast<size_t>(got);) {
+    unsigned short reclen = 0;
+    std::memcpy(&reclen, records + at + offsetof(struct dirent64, d_reclen), sizeof reclen);
+    if (reclen <= kNameAt || reclen > static_cast<size_t>(got) - at) return -1;
+    const char* host = records + at + kNameAt;
+    at += reclen;
+    if (reclen - kNameAt <= length || host[length] != '\0') continue;
+    size_t i = 0;
+    while (i < length && (host[i] == name[i] || (name[i] >= 'A' && name[i] <= 'Z' && host[i] == name[i] + 32))) ++i;
+    if (i == length) return 1;
+  }
+  return 0;
+}
 
 // Listings whose directories keep their descriptors, at most: fewer under a
 // low descriptor limit, which must leave room for the files the judge
@@ -165,6 +203,12 @@ class HostDrive final : public Drive {
       hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
       hostPath += '/';
       hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
+    }
+    // A small directory says so in one read of its records, which costs
+    // less than asking for many cases of the name one by one.
+    if (variants > kFewVariants) {
+      const int held = holdsInAnyCase(hostPath.c_str(), name);
+      if (held >= 0) return held != 0;
     }
     hostPath += '/';
     const size_t nameAt = hostPath.size();

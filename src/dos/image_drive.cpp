@@ -308,17 +308,22 @@ class ImageDrive final : public Drive {
     return true;
   }
 
-  // Opens file `index` of the cached listing in `slot`.
-  void openAt(int slot, int index, FileState* file) {
+  // Claims the chain of file `index` of the cached listing in `slot` as far
+  // as its size needs: what was listed, as far as the file's own chain holds it.
+  uint32_t claimFile(int slot, int index) {
     const DirEntry& e = cache_.entries(slot)[index];
-    uint32_t first = clustersOf(slot)[index];
     const uint64_t clusterBytes = volume_.clusterBytes();
     const uint64_t needed = (static_cast<uint64_t>(e.size) + clusterBytes - 1) >> std::countr_zero(clusterBytes);
-    uint32_t owner = ownerOf(dirClusters_[slot], index);
-    uint64_t held = volume_.claimChain(first, owner, static_cast<uint32_t>(needed)) * clusterBytes;
+    const uint32_t owner = ownerOf(dirClusters_[slot], index);
+    const uint64_t held = volume_.claimChain(clustersOf(slot)[index], owner, static_cast<uint32_t>(needed)) * clusterBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(e.size, held));
+  }
+
+  // Opens file `index` of the cached listing in `slot`.
+  void openAt(int slot, int index, FileState* file) {
+    const uint32_t first = clustersOf(slot)[index];
     *file = FileState{};
-    // What was listed, as far as the file's own chain holds it.
-    file->size = static_cast<uint32_t>(std::min<uint64_t>(e.size, held));
+    file->size = claimFile(slot, index);
     file->aux = first;
     file->cluster = first;
     file->seekCluster = first;
@@ -406,10 +411,25 @@ class ImageDrive final : public Drive {
     int slot = cache_.byToken(token);
     if (slot < 0 || index < 0 || index >= cache_.count(slot)) return kHeadElsewhere;
     const DirEntry& e = cache_.entries(slot)[index];
-    if (std::strncmp(e.name, name, sizeof e.name) != 0) return kHeadElsewhere;
+    // All 13 bytes: a listed name and a find record's are both zero after
+    // the name, so this is strncmp's answer; a record with other bytes there
+    // is only read the longer way, by its path.
+    if (std::memcmp(e.name, name, sizeof e.name) != 0) return kHeadElsewhere;
     if (e.attribute & (kAttrDirectory | kAttrVolume)) return kHeadNotAFile;
+    // A head within the first cluster (most files, and every head of a
+    // volume with clusters of 2 KiB or more) is one read from there: what
+    // readFile would read, or nothing where that read fails. A size above
+    // 0 means the chain holds the first cluster.
+    const uint32_t size = claimFile(slot, index);
+    const uint32_t first = clustersOf(slot)[index];
+    const size_t want = std::min<size_t>(count, size);
+    if (want <= volume_.clusterBytes()) {
+      if (want == 0) return 0;
+      return volume_.read(volume_.clusterOffset(first), buffer, want) ? static_cast<long>(want) : 0;
+    }
     FileState file;
-    openAt(slot, index, &file);
+    file.size = size;
+    file.aux = file.cluster = file.seekCluster = first;
     size_t total = 0;
     while (total < count) {
       long got = ImageDrive::readFile(&file, static_cast<char*>(buffer) + total, count - total);

@@ -76,15 +76,6 @@ int ListingCache::find(const char* dir) {
   return -1;
 }
 
-int ListingCache::byToken(uint32_t token) {
-  // The token carries its slot; the serial above it tells a slot's listing
-  // from the ones it held before.
-  const int i = static_cast<int>(token % kSlots);
-  if (token == 0 || tokens_[i] != token) return -1;
-  use(i);
-  return i;
-}
-
 // True when `slot` lists `dir` or a directory on the way to it.
 bool ListingCache::onTheWayTo(const Slot& slot, const char* dir, size_t length) const {
   if (slot.dirLength == 1) return true;  // the root

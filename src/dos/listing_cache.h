@@ -50,7 +50,14 @@ class ListingCache {
   // The slot listing `dir` (canonical), or -1. Not counted as a use.
   int find(const char* dir);
   void use(int slot) { lastUses_[slot] = ++clock_; }
-  int byToken(uint32_t token);
+  int byToken(uint32_t token) {
+    // The token carries its slot; the serial above it tells a slot's
+    // listing from the ones it held before.
+    const int i = static_cast<int>(token % kSlots);
+    if (token == 0 || tokens_[i] != token) return -1;
+    use(i);
+    return i;
+  }
 
   // A slot for `count` entries and `poolBytes` bytes of pool of the
   // directory `dir` (canonical, not held yet, and not a name from this

@@ -612,6 +612,12 @@ TEST_F(HostDriveTest, HostPathsOfWhatASearchFound) {
 // names, whichever way.
 TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
   ScopedEnv tz{"TZ", "UTC"};
+  // More records than one read of a small directory takes: the names are
+  // asked for one by one then.
+  std::vector<std::pair<std::string, std::string>> many, manyAndIt;
+  for (int i = 0; i < 300; ++i) many.emplace_back("a-long-host-name-of-forty-bytes-" + std::to_string(10000 + i), "x");
+  manyAndIt = many;
+  manyAndIt.emplace_back("moRun.daT", "among many");
   struct Case {
     const char* label;
     std::vector<std::pair<std::string, std::string>> files;  // host name, content ("/" a directory)
@@ -628,6 +634,12 @@ TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
       {"mangled beside", {{"morun.data", "m"}, {"MORUN~1.DAT", "kept"}}, "C:\\MORUN~1.DAT", "kept", true},
       {"in a subdirectory", {{"sub", "/"}, {"sub/morun.dat", "sub"}}, "C:\\SUB\\MORUN.DAT", "sub", true},
       {"not in a subdirectory", {{"sub", "/"}, {"sub/x", "x"}}, "C:\\SUB\\MORUN.DAT", "<fail>", false},
+      {"near names", {{"morun.da", "1"}, {"morun.datx", "2"}, {"morun-dat", "3"}, {"morun.dax", "4"}},
+       "C:\\MORUN.DAT", "<fail>", false},
+      {"few cases", {{"a.b", "few"}}, "C:\\A.B", "few", true},
+      {"few cases, none there", {{"a.c", "c"}}, "C:\\A.B", "<fail>", false},
+      {"a large directory", many, "C:\\MORUN.DAT", "<fail>", false},
+      {"a large directory holding it", manyAndIt, "C:\\MORUN.DAT", "among many", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
