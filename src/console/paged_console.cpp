@@ -1,5 +1,6 @@
 #include "console/paged_console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -122,12 +123,22 @@ int askYesNo() {
 }
 
 void printPathLine(const char* label, const char* drive, const char* dir, dos::Stream stream) {
-  int length = static_cast<int>(strlen(dir));
-  int shown = length > 1 ? length - 1 : length;
+  size_t length = strlen(dir);
+  size_t shown = length > 1 ? length - 1 : length;
+  // The label, the drive, the directory without its last byte and the line
+  // end, cut at 511 bytes as a formatted print into the buffer would be: a
+  // line a directory does not want the cost of a format.
   char buffer[512];
-  int n = snprintf(buffer, sizeof buffer, "%-s%s%.*s\n", label, drive, shown, dir);
-  if (n <= 0) return;
-  size_t used = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+  size_t used = 0;
+  auto put = [&](const char* text, size_t n) {
+    n = std::min(n, sizeof buffer - 1 - used);
+    memcpy(buffer + used, text, n);
+    used += n;
+  };
+  put(label, strlen(label));
+  put(drive, strlen(drive));
+  put(dir, shown);
+  put("\n", 1);
   // The directory's names came from the disk; the line end is ours.
   dos::screenInput(stream, buffer, used - 1);
   dos::writeBytes(stream, buffer, used);

@@ -220,6 +220,11 @@ TEST_F(PagedConsole, PathLineDropsLastBackslash) {
   start("", "");
   printPathLine("PATH = ", "A:", "\\X\\", Stream::Err);
   EXPECT_EQ(err(), "PATH = A:\\X\n");
+  // Past its buffer the line is cut at 511 bytes, line end and all.
+  const std::string dir = "\\" + std::string(600, 'D') + "\\";
+  start("", "");
+  printPathLine("PATH = ", "C:", dir.c_str(), Stream::Out);
+  EXPECT_EQ(out(), ("PATH = C:" + dir).substr(0, 511));
 }
 
 TEST_F(PagedConsole, Rule) {
