@@ -1,5 +1,6 @@
 #include "console/paged_console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -122,12 +123,21 @@ int askYesNo() {
 }
 
 void printPathLine(const char* label, const char* drive, const char* dir, dos::Stream stream) {
-  int length = static_cast<int>(strlen(dir));
-  int shown = length > 1 ? length - 1 : length;
+  const size_t length = strlen(dir);
+  const size_t shown = length > 1 ? length - 1 : length;
   char buffer[512];
-  int n = snprintf(buffer, sizeof buffer, "%-s%s%.*s\n", label, drive, shown, dir);
-  if (n <= 0) return;
-  size_t used = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+  // Label, drive, the directory but its last byte, a line end; cut as
+  // snprintf would cut it, to the buffer less its NUL. Once a directory.
+  size_t used = 0;
+  auto append = [&](const char* text, size_t n) {
+    n = std::min(n, sizeof buffer - 1 - used);
+    memcpy(buffer + used, text, n);
+    used += n;
+  };
+  append(label, strlen(label));
+  append(drive, strlen(drive));
+  append(dir, shown);
+  append("\n", 1);
   // The directory's names came from the disk; the line end is ours.
   dos::screenInput(stream, buffer, used - 1);
   dos::writeBytes(stream, buffer, used);
