@@ -122,7 +122,7 @@ VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standar
   dataOffset_ = static_cast<uint64_t>(l.dataSector) * l.bytesPerSector;
   volumeBytes_ = static_cast<uint64_t>(l.totalSectors) * l.bytesPerSector;
   size_t fatBytes = l.fat16 ? (l.clusters + 2) * 2 : ((l.clusters + 2) * 3 + 1) / 2;
-  if (!fat_.reset(fatBytes, false)) return VolumeError::kUnreadable;
+  fat_.assign(fatBytes, 0);
   if (!read(static_cast<uint64_t>(l.reservedSectors) * l.bytesPerSector, fat_.data(), fat_.size())) {
     return VolumeError::kUnreadable;
   }
@@ -131,7 +131,8 @@ VolumeError FatVolume::mount(const DiskImage* disk, uint64_t start, bool standar
   if (!read(static_cast<uint64_t>(l.rootSector) * l.bytesPerSector, slot, sizeof slot)) {
     return VolumeError::kUnreadable;
   }
-  if (!owner_.reset(l.clusters + 2) || !place_.reset(l.clusters + 2)) return VolumeError::kUnreadable;
+  owner_.assign(l.clusters + 2, 0);
+  place_.assign(l.clusters + 2, 0);
   return VolumeError::kNone;
 }
 

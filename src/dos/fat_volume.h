@@ -12,8 +12,7 @@
 #include <cstddef>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <vector>
 
 #include "dos/disk_image.h"
 
@@ -105,28 +104,6 @@ class FatVolume {
   }
   uint32_t next12(uint32_t c) const;
 
-  // An array from calloc(3), or from malloc(3) for one that is read over
-  // whole: a volume's tables come zeroed from the system, not cleared by
-  // hand at every mount, and their pages are touched only as clusters are.
-  template <typename T>
-  class Table {
-   public:
-    bool reset(size_t count, bool zeroed = true) {
-      data_.reset(static_cast<T*>(zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T))));
-      size_ = data_ != nullptr ? count : 0;
-      return data_ != nullptr;
-    }
-    T* data() const { return data_.get(); }
-    size_t size() const { return size_; }
-
-   private:
-    struct Free {
-      void operator()(T* p) const { std::free(p); }
-    };
-    std::unique_ptr<T, Free> data_;
-    size_t size_ = 0;
-  };
-
   const DiskImage* disk_ = nullptr;
   uint64_t start_ = 0;
   FatLayout layout_;
@@ -134,11 +111,11 @@ class FatVolume {
   uint32_t clusterShift_ = 0;
   uint64_t dataOffset_ = 0;        // cluster 2's first byte
   uint64_t volumeBytes_ = 0;
-  Table<uint8_t> fat_;      // the first FAT, as far as the clusters reach
-  Table<uint32_t> owner_;   // by cluster: who claimed it, 0 none yet
+  std::vector<uint8_t> fat_;       // the first FAT, as far as the clusters reach
+  std::vector<uint32_t> owner_;    // by cluster: who claimed it, 0 none yet
   // By cluster: its place in its owner's chain. A chain passes fewer than
   // 65,536 clusters before it meets one it passed, so 16 bits hold it.
-  Table<uint16_t> place_;
+  std::vector<uint16_t> place_;
   mutable uint64_t links_ = 0;
   mutable uint64_t bytes_ = 0;
 };

@@ -180,8 +180,9 @@ class HostDrive final : public Drive {
 
   // Asks the host for every host name that would keep `name`, when those
   // are few and `dir`'s host path is known without reading it (the root,
-  // or a directory whose parent is cached). Any of them there, whatever it
-  // is, and the listing decides.
+  // or a directory whose parent is cached): in one read of the records of
+  // a small directory, else by an lstat of each. Any of them there,
+  // whatever it is, and the listing decides.
   bool mayHold(const char* dir, const char* name) override {
     if (cache_.find(dir) >= 0) return true;
     const int variants = keepingNames(name);

@@ -571,9 +571,11 @@ class ImageDrive final : public Drive {
   // Decodes the slots in `bytes`; false once the directory has ended.
   bool decode(const std::string& dosDir, const uint8_t* bytes, size_t length, bool root) {
     for (size_t at = 0; at + kSlotBytes <= length; at += kSlotBytes) {
-      DirEntry e;
+      // Decoded in place: every slot of every directory listed passes here.
+      DirEntry& e = entries_.emplace_back();
       uint32_t first = 0;
       SlotKind kind = decodeSlot(bytes + at, root, &e, &first);
+      if (kind != SlotKind::kEntry) entries_.pop_back();
       if (kind == SlotKind::kEnd) return false;
       if (kind == SlotKind::kSkip) continue;
       if ((e.attribute & kAttrDirectory) && std::strcmp(e.name, ".") != 0 && std::strcmp(e.name, "..") != 0) {
@@ -582,11 +584,13 @@ class ImageDrive final : public Drive {
         char key[sizeof e.name];
         std::memcpy(key, e.name, sizeof key);
         dosUpperCase(key);
-        if (hasSeparator(key) || !scanNames_.insert(key)) continue;
+        if (hasSeparator(key) || !scanNames_.insert(key)) {
+          entries_.pop_back();
+          continue;
+        }
         // One whose cluster another path has is shown but cannot be entered.
         if (volume_.isCluster(first) && !ownsCluster(dosDir, e, first)) first = 0;
       }
-      entries_.push_back(e);
       clusters_.push_back(first);
     }
     return true;
