@@ -67,10 +67,28 @@ now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds
 # time goes to $work/NAME, the processor time (user and system, from the
 # shell's own `time`) to $work/NAME.cpu: on a busy machine the latter
 # spreads less.
+# Runs a command line; its `env NAME=VALUE...` (after a `taskset`, say) is
+# applied by the shell that starts the program, not by a run of env(1):
+# that would add a program's start, 0.4 to 1 ms, to telvo's time and not
+# to the floor's.
+run_plain() {
+  local -a args=("$@") before=() assign=()
+  local i=0
+  while ((i < ${#args[@]})) && [ "${args[i]}" != env ]; do before+=("${args[i]}"); i=$((i + 1)); done
+  if ((i == ${#args[@]})); then
+    "$@"
+    return
+  fi
+  i=$((i + 1))
+  while ((i < ${#args[@]})) && [[ ${args[i]} == [A-Za-z_]*=* ]]; do assign+=("${args[i]}"); i=$((i + 1)); done
+  ((${#assign[@]} > 0)) || assign=(TELVO_BENCH_NOTHING=)
+  (export "${assign[@]}"; exec "${before[@]}" "${args[@]:i}")
+}
+
 timed() {
   local t0 t1 cpu
   t0=$(now)
-  cpu=$( { TIMEFORMAT='%3U %3S'; time "${@:2}" >/dev/null 2>&1 </dev/null || true; } 2>&1 )
+  cpu=$( { TIMEFORMAT='%3U %3S'; time run_plain "${@:2}" >/dev/null 2>&1 </dev/null || true; } 2>&1 )
   t1=$(now)
   echo "$(( t1 - t0 ))" >>"$work/$1"
   awk -v u="${cpu% *}" -v s="${cpu#* }" 'BEGIN { printf "%.0f\n", (u + s) * 1000000 }' >>"$work/$1.cpu"
