@@ -39,6 +39,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
 #include "dos/host_error.h"
+#include "dos/host_listing.h"
 #include "dos/host_names.h"
 #include "dos/host_scan.h"
 #include "dos/listing_cache.h"
@@ -115,68 +116,36 @@ int directoryBudget() {
   return static_cast<int>(std::clamp<long>(room, 1, ListingCache::kSlots));
 }
 
-// What the drive keeps of each cached directory, beside the cache's slot.
+// What the drive keeps of each cached directory beside its HostPlace.
 struct HostDir {
   int fd = -1;  // the directory itself: files are opened relative to it
-  size_t hostPathAt = 0;  // the host path, in the pool after the names
-  size_t hostPathLength = 0;
   DirId chain[kMaxHostDepth];  // the directories from the drive root to this one
   int depth = 0;
-  uint16_t date = 0;
-  uint16_t time = 0;
 };
-
-DirEntry dotEntry(const char* name, uint16_t date, uint16_t time) {
-  DirEntry e{};
-  std::strcpy(e.name, name);
-  e.attribute = kAttrDirectory;
-  e.date = date;
-  e.time = time;
-  return e;
-}
 
 // A created file gets a UTF-8 host name when its Shift-JIS name converts
 // there and back unchanged; otherwise its bytes as they are.
 void hostNameFor(const char* shortName, std::string* out) {
-  out->clear();
-  const auto* p = reinterpret_cast<const uint8_t*>(shortName);
-  size_t n = std::strlen(shortName);
-  for (size_t i = 0; i < n;) {
-    char utf8[4];
-    size_t length = 0;
-    i += cp932ToUtf8(p + i, n - i, utf8, &length);
-    out->append(utf8, length);
-  }
+  utf8Name(shortName, out);
   char back[16];
   if (!utf8ToCp932(out->data(), out->size(), back, sizeof back) || std::strcmp(back, shortName) != 0) {
     out->assign(shortName);
   }
 }
 
-
-class HostDrive final : public Drive {
+class HostDrive final : public HostListingDrive {
  public:
   HostDrive(const char* root, std::string realRoot)
-      : root_(root), realRoot_(std::move(realRoot)), fdBudget_(directoryBudget()) {}
+      : HostListingDrive(root, std::move(realRoot), kListingBudget, sizeof(HostNameRef), '/', HostJoin::kAlways, false,
+                         &HostDrive::releaseDir, this),
+        fdBudget_(directoryBudget()) {}
   ~HostDrive() override {
     for (HostDir& dir : dirs_) {
       if (dir.fd >= 0) close(dir.fd);
     }
   }
 
-  bool list(const char* dir, Listing* out) override {
-    int slot = load(dir);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
-
-  bool listByToken(uint32_t token, Listing* out) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
+  bool list(const char* dir, Listing* out) override { return fill(load(dir), out); }
 
   // Asks the host for every host name that would keep `name`, when those
   // are few and `dir`'s host path is known without reading it (the root,
@@ -191,18 +160,10 @@ class HostDrive final : public Drive {
     if (dirLength == 1) {
       hostPath = root_;
     } else {
-      const size_t at = lastComponentAt(dir, dirLength);
-      const std::string parentDir = at > 1 ? std::string(dir, at - 1) : std::string("\\");
-      const int parent = cache_.find(parentDir.c_str());
-      if (parent < 0) return true;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      const int index = findEntry(listing, dir + at);
-      if (index < 0) return true;
-      const HostNameRef& ref = extras(parent)[index];
-      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
-      hostPath += '/';
-      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
+      int index = -1;
+      const int parent = cachedParent(dir, dirLength, &index);
+      if (parent < 0 || index < 0) return true;
+      childHostPath(parent, index, &hostPath);
     }
     // A small directory says so in one read of its records, which costs
     // less than asking for many cases of the name one by one.
@@ -262,21 +223,13 @@ class HostDrive final : public Drive {
   }
 
   long readFile(FileState* file, void* buffer, size_t count) override {
-    auto* p = static_cast<char*>(buffer);
-    if (!file->writable) {
-      count = std::min<size_t>(count, file->position < file->size ? file->size - file->position : 0);
-    }
-    size_t total = 0;
-    while (total < count) {
-      ssize_t got = read(file->fd, p + total, std::min<size_t>(count - total, 1u << 30));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return total > 0 ? static_cast<long>(total) : -1;
-      if (got == 0) break;
-      total += static_cast<size_t>(got);
-    }
-    file->position += static_cast<uint32_t>(total);
-    bytesRead_ += total;
-    return static_cast<long>(total);
+    return readCapped(file, buffer, count, &bytesRead_, [](int fd, char* to, size_t n) {
+      ssize_t got;
+      do {
+        got = read(fd, to, n);
+      } while (got < 0 && errno == EINTR);
+      return static_cast<long>(got);
+    });
   }
 
   bool seekFile(FileState* file, uint32_t offset) override {
@@ -288,9 +241,7 @@ class HostDrive final : public Drive {
   }
 
   void closeFile(FileState* file) override {
-    if (file->writable) forgetPartialFile();
-    if (file->fd >= 0 && close(file->fd) != 0 && file->writable) noteHostError(errno);
-    *file = FileState{};
+    closeHostFile(file, [](int fd) { return close(fd); });
   }
 
   bool createFile(const char* dir, const char* name, FileState* file) override {
@@ -300,9 +251,8 @@ class HostDrive final : public Drive {
     int fd = openAt(slot, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     // Until it is closed, a signal that ends the run removes it.
-    path_.assign(hostPathOf(slot), dirs_[slot].hostPathLength);
-    path_ += '/';
-    path_ += name_;
+    path_.assign(hostPathOf(slot), places_[slot].hostPathLength);
+    joinHostName(&path_, name_.data(), name_.size());
     notePartialFile(path_.c_str());
     cache_.drop(dir);
     *file = FileState{};
@@ -346,17 +296,6 @@ class HostDrive final : public Drive {
     return true;
   }
 
-  bool allocationInfo(AllocationInfo* info) override {
-    // Values no floppy has, so that nothing takes the drive for a disk.
-    info->sectorsPerCluster = 8;
-    info->mediaByte = 0xF8;
-    info->clusters = 0xFFFF;
-    info->bytesPerSector = 512;
-    return true;
-  }
-
-  bool readSector(uint32_t, void*, size_t) override { return false; }
-
   bool inside(const std::string& realDir) const {
     return realDir == realRoot_ || realRoot_ == "/" ||
            (realDir.compare(0, realRoot_.size(), realRoot_) == 0 && realDir[realRoot_.size()] == '/');
@@ -369,7 +308,7 @@ class HostDrive final : public Drive {
     if (ref.length == 0) return false;
     // The real root in place of the root as the variable named it, so that
     // the path holds wherever it is read.
-    const size_t dirLength = dirs_[slot].hostPathLength - root_.size();
+    const size_t dirLength = places_[slot].hostPathLength - root_.size();
     size_t rootLength = realRoot_.size();
     if (rootLength > 0 && realRoot_[rootLength - 1] == '/') --rootLength;
     const size_t length = rootLength + dirLength + 1 + ref.length;
@@ -387,52 +326,16 @@ class HostDrive final : public Drive {
 
   // The canonical DOS directory of a real host directory inside the root.
   bool dosDirOf(const std::string& realDir, std::string* out) {
-    out->clear();
-    out->push_back('\\');
+    out->assign("\\");
     if (realDir == realRoot_) return true;
     std::string prefix = realRoot_ == "/" ? realRoot_ : realRoot_ + "/";
     if (realDir.compare(0, prefix.size(), prefix) != 0) return false;
-    size_t at = prefix.size();
-    while (at < realDir.size()) {
-      size_t end = realDir.find('/', at);
-      if (end == std::string::npos) end = realDir.size();
-      int index = entryByHostName(*out, realDir.substr(at, end - at), true);
-      if (index < 0) return false;
-      int slot = load(out->c_str());
-      if (slot < 0) return false;
-      if (out->size() > 1) *out += '\\';
-      *out += cache_.entries(slot)[index].name;
-      if (out->size() > static_cast<size_t>(kMaxDirText) + 1) return false;
-      at = end + 1;
-    }
-    return true;
-  }
-
-  // The entry of `dosDir` whose host name is `hostName`, or -1.
-  int entryByHostName(const std::string& dosDir, const std::string& hostName, bool wantDir) {
-    int slot = load(dosDir.c_str());
-    if (slot < 0) return -1;
-    const DirEntry* entries = cache_.entries(slot);
-    const HostNameRef* extra = extras(slot);
-    for (int i = 0; i < cache_.count(slot); ++i) {
-      const HostNameRef& ref = extra[i];
-      bool isDir = (entries[i].attribute & kAttrDirectory) != 0;
-      if (ref.length == hostName.size() && isDir == wantDir &&
-          std::memcmp(cache_.pool(slot) + ref.offset, hostName.data(), ref.length) == 0) {
-        return i;
-      }
-    }
-    return -1;
+    return dosDirBelow(realDir, prefix.size(), out);
   }
 
   HostDriveStats stats() const {
-    HostDriveStats s;
-    s.directoryReads = directoryReads_;
+    HostDriveStats s = listingStats();
     s.readAhead = readAheadTaken_;
-    s.bytesHeld = cache_.bytesHeld();
-    s.peakBytesHeld = cache_.peakBytesHeld();
-    s.budget = cache_.budget();
-    s.bytesRead = bytesRead_;
     s.directoryDescriptors = openDirFds_;
     s.descriptorBudget = fdBudget_;
     return s;
@@ -440,7 +343,6 @@ class HostDrive final : public Drive {
 
  private:
   HostNameRef* extras(int slot) const { return cache_.extras<HostNameRef>(slot); }
-  const char* hostPathOf(int slot) const { return cache_.pool(slot) + dirs_[slot].hostPathAt; }
 
   // The cache lets a slot go: so does the directory's descriptor.
   static void releaseDir(void* context, int slot) { static_cast<HostDrive*>(context)->closeDirFd(slot); }
@@ -499,7 +401,7 @@ class HostDrive final : public Drive {
     HostDir& dir = dirs_[slot];
     if (dir.fd >= 0) return dir.fd;
     if (dir.depth <= 0) return -1;
-    const std::string path(hostPathOf(slot), dir.hostPathLength);
+    const std::string path(hostPathOf(slot), places_[slot].hostPathLength);
     int fd = retrying(slot, [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !sameObject(st, dir.chain[dir.depth - 1]))) {
@@ -539,37 +441,18 @@ class HostDrive final : public Drive {
     return openAt(parent, name, flags);
   }
 
-  int load(const char* dir) {
+  int load(const char* dir) override {
     int found = cache_.find(dir);
     if (found >= 0) {
       cache_.use(found);
       return found;
     }
-    const size_t dirLength = std::strlen(dir);
-    if (dirLength == 0 || dir[0] != '\\' || dirLength > static_cast<size_t>(kMaxDirText) + 1) return -1;
     char dosDir[kMaxDirText + 2];
-    std::memcpy(dosDir, dir, dirLength + 1);
     int parent = -1;
     int index = -1;
-    std::string hostPath = root_;
-    if (dirLength > 1) {
-      size_t at = lastComponentAt(dosDir, dirLength);
-      char parentDir[kMaxDirText + 2] = "\\";
-      if (at > 1) {
-        std::memcpy(parentDir, dosDir, at - 1);
-        parentDir[at - 1] = '\0';
-      }
-      parent = load(parentDir);
-      if (parent < 0 || dirs_[parent].depth >= kMaxHostDepth) return -1;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      index = findEntry(listing, dosDir + at);
-      if (index < 0 || !(listing.entries[index].attribute & kAttrDirectory)) return -1;
-      const HostNameRef& ref = extras(parent)[index];
-      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
-      hostPath += '/';
-      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
-    }
+    std::string hostPath;
+    if (!locate(dir, dosDir, &parent, &index, &hostPath)) return -1;
+    if (parent >= 0 && dirs_[parent].depth >= kMaxHostDepth) return -1;
     // The directory may have been read ahead already, or be being read.
     HostScanner* scan = ahead_.take(hostPath);
     const bool readAhead = scan != nullptr;
@@ -666,9 +549,8 @@ class HostDrive final : public Drive {
         dosDir += entries[i].name;
         if (dosDir.size() > static_cast<size_t>(kMaxDirText) + 1) continue;  // never listed
         if (cache_.find(dosDir.c_str()) >= 0) return;  // held already: no read to come
-        std::string hostPath(hostPathOf(dir), dirs_[dir].hostPathLength);
-        hostPath += '/';
-        hostPath.append(cache_.pool(dir) + ref.offset, ref.length);
+        std::string hostPath;
+        childHostPath(dir, i, &hostPath);
         const int fd = openSubdirectory(dir, i);
         if (fd < 0) return;
         ahead_.start(fd, entryId(pool, ref), hostPath, dirs_[dir].chain, dirs_[dir].depth);
@@ -676,15 +558,9 @@ class HostDrive final : public Drive {
       }
       const size_t length = cache_.dirLength(dir);
       if (length <= 1) return;  // past the root's last subdirectory
-      const char* name = cache_.dir(dir);
-      size_t at = lastComponentAt(name, length);
-      std::string parentDir = at > 1 ? std::string(name, at - 1) : std::string("\\");
-      int parent = cache_.find(parentDir.c_str());
-      if (parent < 0) return;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      int index = findEntry(listing, name + at);
-      if (index < 0) return;
+      int index = -1;
+      const int parent = cachedParent(cache_.dir(dir), length, &index);
+      if (parent < 0 || index < 0) return;
       from = index + 1;
       dir = parent;
     }
@@ -705,35 +581,31 @@ class HostDrive final : public Drive {
   // "..", and where its host path lies in the pool.
   void keep(int slot, int parent, HostScanner& scan, size_t hostPathAt, size_t hostPathLength) {
     HostDir& dir = dirs_[slot];
+    HostPlace& place = places_[slot];
     setDirFd(slot, scan.fd);
     scan.fd = -1;
     trimDescriptors(slot);
     std::copy(scan.chain(), scan.chain() + scan.depth(), dir.chain);
     dir.depth = scan.depth();
-    dir.date = scan.date;
-    dir.time = scan.time;
+    place.date = scan.date;
+    place.time = scan.time;
     if (parent >= 0) {
       DirEntry* entries = cache_.entries(slot);
       HostNameRef* names = extras(slot);
-      entries[0] = dotEntry(".", dir.date, dir.time);
-      entries[1] = dotEntry("..", dirs_[parent].date, dirs_[parent].time);
+      entries[0] = dotEntry(".", place.date, place.time);
+      entries[1] = dotEntry("..", places_[parent].date, places_[parent].time);
       names[0] = HostNameRef{0, 0};
       names[1] = HostNameRef{0, 0};
     }
-    dir.hostPathAt = hostPathAt;
-    dir.hostPathLength = hostPathLength;
+    place.hostPathAt = hostPathAt;
+    place.hostPathLength = hostPathLength;
   }
 
-  std::string root_;
-  std::string realRoot_;
   DirId rootId_{};
   bool rootSeen_ = false;
   const int fdBudget_;  // directories that may keep their descriptors
   int openDirFds_ = 0;
-  uint64_t bytesRead_ = 0;
   HostDir dirs_[ListingCache::kSlots];
-  ListingCache cache_{kListingBudget, sizeof(HostNameRef), &HostDrive::releaseDir, this};
-  uint64_t directoryReads_ = 0;
   uint64_t readAheadTaken_ = 0;
   // For the directories read here, on the walk's own thread; made with the
   // first, so that a run that lists no host directory does not clear it.
