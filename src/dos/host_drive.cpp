@@ -325,7 +325,7 @@ class HostDrive final : public HostListingDrive {
   }
 
   // The canonical DOS directory of a real host directory inside the root.
-  bool dosDirOf(const std::string& realDir, std::string* out) {
+  bool dosDirOf(const std::string& realDir, std::string* out) override {
     out->assign("\\");
     if (realDir == realRoot_) return true;
     std::string prefix = realRoot_ == "/" ? realRoot_ : realRoot_ + "/";
@@ -333,7 +333,7 @@ class HostDrive final : public HostListingDrive {
     return dosDirBelow(realDir, prefix.size(), out);
   }
 
-  HostDriveStats stats() const {
+  HostDriveStats stats() const override {
     HostDriveStats s = listingStats();
     s.readAhead = readAheadTaken_;
     s.directoryDescriptors = openDirFds_;
@@ -630,13 +630,8 @@ std::unique_ptr<Drive> makeHostDrive(const char* root) {
 
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
-  if (drive == nullptr || !hostRealPath(hostDir, &real) || !drive->dosDirOf(real, &dos) ||
-      dos.size() >= cap) {
-    return false;
-  }
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  std::string real;
+  return drive != nullptr && hostRealPath(hostDir, &real) && drive->dirToDos(real, out, cap);
 }
 
 bool hostDirInside(Drive* hostDrive, const char* hostDir) {
@@ -645,30 +640,13 @@ bool hostDirInside(Drive* hostDrive, const char* hostDir) {
   return drive != nullptr && hostRealPath(hostDir, &real) && drive->inside(real);
 }
 
-bool hostDriveStats(Drive* drive, HostDriveStats* out) {
-  auto* host = dynamic_cast<HostDrive*>(drive);
-  if (host == nullptr) return false;
-  *out = host->stats();
-  return true;
-}
-
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
+  std::string real;
   if (drive == nullptr || !hostRealPath(hostFile, &real)) return false;
-  size_t cut = real.rfind('/');
-  std::string dir = cut == 0 ? std::string("/") : real.substr(0, cut);
-  std::string base = real.substr(cut + 1);
-  if (!drive->dosDirOf(dir, &dos)) return false;
-  int index = drive->entryByHostName(dos, base, false);
-  if (index < 0) return false;
-  Listing listing;
-  drive->list(dos.c_str(), &listing);
-  if (dos.size() > 1) dos += '\\';
-  dos += listing.entries[index].name;
-  if (dos.size() >= cap) return false;
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  const size_t cut = real.rfind('/');
+  if (cut == std::string::npos) return false;
+  return drive->fileToDos(cut == 0 ? std::string("/") : real.substr(0, cut), real.substr(cut + 1), out, cap);
 }
 
 }  // namespace dos

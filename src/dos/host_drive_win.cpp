@@ -204,12 +204,12 @@ class HostDrive final : public HostListingDrive {
     return true;
   }
 
-  bool dosDirOf(const std::string& realDir, std::string* out) {
+  bool dosDirOf(const std::string& realDir, std::string* out) override {
     const size_t at = prefixLength(realDir);
     return at != std::string::npos && dosDirBelow(realDir, at, out);
   }
 
-  HostDriveStats stats() const { return listingStats(); }
+  HostDriveStats stats() const override { return listingStats(); }
 
  private:
   HostExtra* extras(int slot) const { return cache_.extras<HostExtra>(slot); }
@@ -402,12 +402,8 @@ std::unique_ptr<Drive> makeHostDrive(const char* root) {
 
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
-  if (drive == nullptr || !win::realPath(hostDir, &real) || !drive->dosDirOf(real, &dos) || dos.size() >= cap) {
-    return false;
-  }
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  std::string real;
+  return drive != nullptr && win::realPath(hostDir, &real) && drive->dirToDos(real, out, cap);
 }
 
 bool hostDirInside(Drive* hostDrive, const char* hostDir) {
@@ -416,31 +412,14 @@ bool hostDirInside(Drive* hostDrive, const char* hostDir) {
   return drive != nullptr && win::realPath(hostDir, &real) && drive->inside(real);
 }
 
-bool hostDriveStats(Drive* drive, HostDriveStats* out) {
-  auto* host = dynamic_cast<HostDrive*>(drive);
-  if (host == nullptr) return false;
-  *out = host->stats();
-  return true;
-}
-
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
+  std::string real;
   if (drive == nullptr || !win::realPath(hostFile, &real)) return false;
-  size_t cut = real.rfind('\\');
+  const size_t cut = real.rfind('\\');
   if (cut == std::string::npos) return false;
-  std::string dir = cut <= 2 ? real.substr(0, cut + 1) : real.substr(0, cut);
-  std::string base = real.substr(cut + 1);
-  if (!drive->dosDirOf(dir, &dos)) return false;
-  int index = drive->entryByHostName(dos, base, false);
-  if (index < 0) return false;
-  Listing listing;
-  drive->list(dos.c_str(), &listing);
-  if (dos.size() > 1) dos += '\\';
-  dos += listing.entries[index].name;
-  if (dos.size() >= cap) return false;
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  // A file in a drive's root keeps its directory's "\".
+  return drive->fileToDos(cut <= 2 ? real.substr(0, cut + 1) : real.substr(0, cut), real.substr(cut + 1), out, cap);
 }
 
 }  // namespace dos

@@ -128,6 +128,28 @@ int HostListingDrive::entryByHostName(const std::string& dosDir, const std::stri
   return caseless;
 }
 
+bool HostListingDrive::dirToDos(const std::string& realDir, char* out, size_t cap) {
+  std::string dos;
+  if (!dosDirOf(realDir, &dos) || dos.size() >= cap) return false;
+  std::memcpy(out, dos.c_str(), dos.size() + 1);
+  return true;
+}
+
+bool HostListingDrive::fileToDos(const std::string& realDir, const std::string& base, char* out, size_t cap) {
+  std::string dos;
+  if (!dosDirOf(realDir, &dos)) return false;
+  const int index = entryByHostName(dos, base, false);
+  if (index < 0) return false;
+  // The lookup has just loaded the directory.
+  const int slot = load(dos.c_str());
+  if (slot < 0) return false;
+  if (dos.size() > 1) dos += '\\';
+  dos += cache_.entries(slot)[index].name;
+  if (dos.size() >= cap) return false;
+  std::memcpy(out, dos.c_str(), dos.size() + 1);
+  return true;
+}
+
 HostDriveStats HostListingDrive::listingStats() const {
   HostDriveStats s;
   s.directoryReads = directoryReads_;
@@ -148,6 +170,13 @@ void utf8Name(const char* sjis, std::string* out) {
     i += cp932ToUtf8(p + i, n - i, utf8, &length);
     out->append(utf8, length);
   }
+}
+
+bool hostDriveStats(Drive* drive, HostDriveStats* out) {
+  auto* host = dynamic_cast<HostListingDrive*>(drive);
+  if (host == nullptr) return false;
+  *out = host->stats();
+  return true;
 }
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 //   HostListingDrive::childHostPath   the host path of an entry of a cached directory
 //   HostListingDrive::dosDirBelow     the DOS directory of a real host directory in the root
 //   HostListingDrive::entryByHostName the entry of a directory by its host name
+//   HostListingDrive::dirToDos / fileToDos   a real host directory's or file's DOS path
 //   HostListingDrive::listingStats    what the cache has read and holds
 //   readCapped                        a file's read loop, never past its listed size
 //   closeHostFile                     a file's close, a written one's error noted
@@ -58,6 +59,17 @@ class HostListingDrive : public Drive {
   // are caseless, the first entry that matches but for the case of ASCII
   // letters when none matches exactly.
   int entryByHostName(const std::string& dosDir, const std::string& hostName, bool wantDir);
+
+  // The canonical DOS directory of the real host directory `realDir`;
+  // false when it does not lie in the root.
+  virtual bool dosDirOf(const std::string& realDir, std::string* out) = 0;
+  // The same written to `out` (`cap` bytes), as hostDirToDos gives it.
+  bool dirToDos(const std::string& realDir, char* out, size_t cap);
+  // The canonical DOS path of the file `base` in the real host directory
+  // `realDir`, as hostFileToDos gives it.
+  bool fileToDos(const std::string& realDir, const std::string& base, char* out, size_t cap);
+
+  virtual HostDriveStats stats() const = 0;
 
  protected:
   // `root` as the user named it, `realRoot` resolved; `extraBytes` the size
