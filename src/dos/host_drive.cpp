@@ -186,8 +186,8 @@ class HostDrive final : public HostListingDrive {
   }
 
   bool openFile(uint32_t token, int index, FileState* file) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index];
     const uint8_t kind = entryKind(cache_.pool(slot), ref);
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
@@ -215,10 +215,7 @@ class HostDrive final : public HostListingDrive {
         return false;
       }
     }
-    *file = FileState{};
-    file->fd = fd;
-    // DOS reads no further than the size the directory gave.
-    file->size = cache_.entries(slot)[index].size;
+    openedAs(slot, index, fd, file);
     return true;
   }
 
@@ -250,14 +247,8 @@ class HostDrive final : public HostListingDrive {
     hostNameFor(name, &name_);
     int fd = openAt(slot, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    // Until it is closed, a signal that ends the run removes it.
-    path_.assign(hostPathOf(slot), places_[slot].hostPathLength);
-    joinHostName(&path_, name_.data(), name_.size());
-    notePartialFile(path_.c_str());
-    cache_.drop(dir);
-    *file = FileState{};
-    file->fd = fd;
-    file->writable = true;
+    hostPathIn(slot, name_.data(), name_.size(), &path_);
+    created(dir, path_, fd, file);
     return true;
   }
 
@@ -278,8 +269,8 @@ class HostDrive final : public HostListingDrive {
   }
 
   bool removeFile(const char* dir, int index) override {
-    int slot = load(dir);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = load(dir);
+    if (!holdsEntry(slot, index)) return false;
     const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
       return false;
@@ -302,8 +293,8 @@ class HostDrive final : public HostListingDrive {
   }
 
   bool hostPath(uint32_t token, int index, char* out, size_t cap) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0) return false;
     // The real root in place of the root as the variable named it, so that

@@ -89,8 +89,8 @@ class HostDrive final : public HostListingDrive {
   bool list(const char* dir, Listing* out) override { return fill(load(dir), out); }
 
   bool openFile(uint32_t token, int index, FileState* file) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostExtra& extra = extras(slot)[index];
     if (extra.name.length == 0 || !(extra.kind & kEntryRegular)) return false;
     wchar_t path[win::kWidePath];
@@ -108,9 +108,7 @@ class HostDrive final : public HostListingDrive {
     }
     const int fd = win::descriptorOf(h, false);
     if (fd < 0) return false;
-    *file = FileState{};
-    file->fd = fd;
-    file->size = cache_.entries(slot)[index].size;
+    openedAs(slot, index, fd, file);
     return true;
   }
 
@@ -135,8 +133,7 @@ class HostDrive final : public HostListingDrive {
     if (slot < 0) return false;
     // A created file gets the UTF-8 form of its Shift-JIS name.
     utf8Name(name, &name_);
-    path_.assign(hostPathOf(slot), places_[slot].hostPathLength);
-    joinHostName(&path_, name_.data(), name_.size());
+    hostPathIn(slot, name_.data(), name_.size(), &path_);
     wchar_t wide[win::kWidePath];
     if (!win::toWide(path_.c_str(), wide, win::kWidePath)) return false;
     HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -147,11 +144,7 @@ class HostDrive final : public HostListingDrive {
     const int fd = win::descriptorOf(h, true);
     if (fd < 0) return false;
     // Until it is closed, an end by Ctrl-Break or a closed console removes it.
-    notePartialFile(path_.c_str());
-    cache_.drop(dir);
-    *file = FileState{};
-    file->fd = fd;
-    file->writable = true;
+    created(dir, path_, fd, file);
     return true;
   }
 
@@ -173,8 +166,8 @@ class HostDrive final : public HostListingDrive {
   }
 
   bool removeFile(const char* dir, int index) override {
-    int slot = load(dir);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = load(dir);
+    if (!holdsEntry(slot, index)) return false;
     const HostExtra& extra = extras(slot)[index];
     if (extra.name.length == 0 || (cache_.entries(slot)[index].attribute & kAttrDirectory)) return false;
     wchar_t path[win::kWidePath];
@@ -192,8 +185,8 @@ class HostDrive final : public HostListingDrive {
   bool inside(const std::string& realDir) const { return prefixLength(realDir) != std::string::npos; }
 
   bool hostPath(uint32_t token, int index, char* out, size_t cap) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index].name;
     if (ref.length == 0) return false;
     std::string path = realRoot_;
@@ -225,8 +218,7 @@ class HostDrive final : public HostListingDrive {
   }
 
   bool widePathOf(int slot, const HostNameRef& ref, wchar_t (&out)[win::kWidePath]) {
-    pathBuffer_.assign(hostPathOf(slot), places_[slot].hostPathLength);
-    joinHostName(&pathBuffer_, cache_.pool(slot) + ref.offset, ref.length);
+    hostPathIn(slot, cache_.pool(slot) + ref.offset, ref.length, &pathBuffer_);
     return win::toWide(pathBuffer_.c_str(), out, win::kWidePath);
   }
 

@@ -150,6 +150,14 @@ bool HostListingDrive::fileToDos(const std::string& realDir, const std::string& 
   return true;
 }
 
+void HostListingDrive::created(const char* dir, const std::string& hostPath, int fd, FileState* file) {
+  notePartialFile(hostPath.c_str());
+  cache_.drop(dir);
+  *file = FileState{};
+  file->fd = fd;
+  file->writable = true;
+}
+
 HostDriveStats HostListingDrive::listingStats() const {
   HostDriveStats s;
   s.directoryReads = directoryReads_;

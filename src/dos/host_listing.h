@@ -7,7 +7,9 @@
 //   HostListingDrive::listByToken     a listing by its token
 //   HostListingDrive::locate          a directory's parent, its entry there and its host path
 //   HostListingDrive::cachedParent    the cached parent of a directory and its entry there
+//   HostListingDrive::entrySlot       the slot of a token's listing that holds an entry
 //   HostListingDrive::childHostPath   the host path of an entry of a cached directory
+//   HostListingDrive::openedAs / created   a file just opened, or just created
 //   HostListingDrive::dosDirBelow     the DOS directory of a real host directory in the root
 //   HostListingDrive::entryByHostName the entry of a directory by its host name
 //   HostListingDrive::dirToDos / fileToDos   a real host directory's or file's DOS path
@@ -91,6 +93,13 @@ class HostListingDrive : public Drive {
     return *reinterpret_cast<const HostNameRef*>(cache_.extras<unsigned char>(slot) + index * extraBytes_);
   }
   const char* hostPathOf(int slot) const { return cache_.pool(slot) + places_[slot].hostPathAt; }
+  bool holdsEntry(int slot, int index) const { return slot >= 0 && index >= 0 && index < cache_.count(slot); }
+  // The slot of the listing `token` names when it holds the entry `index`,
+  // now used; else -1.
+  int entrySlot(uint32_t token, int index) {
+    const int slot = cache_.byToken(token);
+    return holdsEntry(slot, index) ? slot : -1;
+  }
 
   // The directory `dir` (canonical) as a load begins it: copied to
   // `dosDir`; below the root its parent loaded (`*parent`) with its entry
@@ -104,10 +113,15 @@ class HostListingDrive : public Drive {
   // The host path of the entry `index` of the cached directory `slot`.
   void childHostPath(int slot, int index, std::string* out) const {
     const HostNameRef& ref = nameRef(slot, index);
-    const size_t length = places_[slot].hostPathLength;
-    out->reserve(length + 1 + ref.length);
-    out->assign(hostPathOf(slot), length);
-    joinHostName(out, cache_.pool(slot) + ref.offset, ref.length);
+    hostPathIn(slot, cache_.pool(slot) + ref.offset, ref.length, out);
+  }
+  // The host path of the host name `name` (`length` bytes) in the cached
+  // directory `slot`.
+  void hostPathIn(int slot, const char* name, size_t length, std::string* out) const {
+    const size_t dirLength = places_[slot].hostPathLength;
+    out->reserve(dirLength + 1 + length);
+    out->assign(hostPathOf(slot), dirLength);
+    joinHostName(out, name, length);
   }
   // Appends the host name `name` (`length` bytes) to the host path `path`.
   void joinHostName(std::string* path, const char* name, size_t length) const {
@@ -120,6 +134,18 @@ class HostListingDrive : public Drive {
   // part below the real root starts at `at`: its components looked up one
   // by one.
   bool dosDirBelow(const std::string& realDir, size_t at, std::string* out);
+
+  // `file` is the descriptor `fd` of the entry `index` of `slot`, opened to
+  // be read: DOS reads no further than the size the directory gave.
+  void openedAs(int slot, int index, int fd, FileState* file) const {
+    *file = FileState{};
+    file->fd = fd;
+    file->size = cache_.entries(slot)[index].size;
+  }
+  // `file` is the descriptor `fd` of the file at `hostPath` just created in
+  // `dir`: until it is closed, an end of the run by a signal or the console
+  // removes it, and `dir`'s listing is read again when next asked for.
+  void created(const char* dir, const std::string& hostPath, int fd, FileState* file);
 
   HostDriveStats listingStats() const;
 
