@@ -433,16 +433,14 @@ class HostDrive final : public HostListingDrive {
   }
 
   int load(const char* dir) override {
-    int found = cache_.find(dir);
-    if (found >= 0) {
-      cache_.use(found);
-      return found;
-    }
-    char dosDir[kMaxDirText + 2];
-    int parent = -1;
-    int index = -1;
-    std::string hostPath;
-    if (!locate(dir, dosDir, &parent, &index, &hostPath)) return -1;
+    const int found = cachedSlot(dir);
+    if (found >= 0) return found;
+    Located located;
+    if (!locate(dir, &located)) return -1;
+    const char* dosDir = located.dosDir;
+    const int parent = located.parent;
+    const int index = located.index;
+    const std::string& hostPath = located.hostPath;
     if (parent >= 0 && dirs_[parent].depth >= kMaxHostDepth) return -1;
     // The directory may have been read ahead already, or be being read.
     HostScanner* scan = ahead_.take(hostPath);

@@ -303,21 +303,17 @@ class HostDrive final : public HostListingDrive {
   }
 
   int load(const char* dir) override {
-    int found = cache_.find(dir);
-    if (found >= 0) {
-      cache_.use(found);
-      return found;
-    }
-    char dosDir[kMaxDirText + 2];
-    int parent = -1;
-    int index = -1;
-    std::string hostPath;
-    if (!locate(dir, dosDir, &parent, &index, &hostPath)) return -1;
+    const int found = cachedSlot(dir);
+    if (found >= 0) return found;
+    Located located;
+    if (!locate(dir, &located)) return -1;
+    const int parent = located.parent;
+    const std::string& hostPath = located.hostPath;
     uint16_t date = rootDate_;
     uint16_t time = rootTime_;
     if (parent >= 0) {
-      date = cache_.entries(parent)[index].date;
-      time = cache_.entries(parent)[index].time;
+      date = cache_.entries(parent)[located.index].date;
+      time = cache_.entries(parent)[located.index].time;
     }
     errno = 0;
     if (!scan(hostPath)) {
@@ -326,7 +322,7 @@ class HostDrive final : public HostListingDrive {
     }
     ++directoryReads_;
     const size_t count = scanned_.size() + (parent >= 0 ? 2 : 0);
-    int slot = cache_.add(dosDir, count, pool_.size() + hostPath.size(), parent >= 0 ? 2 : 0);
+    int slot = cache_.add(located.dosDir, count, pool_.size() + hostPath.size(), parent >= 0 ? 2 : 0);
     if (slot < 0) return -1;
     HostPlace& d = places_[slot];
     d.date = date;

@@ -59,26 +59,25 @@ bool HostListingDrive::allocationInfo(AllocationInfo* info) {
   return true;
 }
 
-bool HostListingDrive::locate(const char* dir, char (&dosDir)[kMaxDirText + 2], int* parent, int* index,
-                              std::string* hostPath) {
+bool HostListingDrive::locate(const char* dir, Located* at) {
   const size_t dirLength = std::strlen(dir);
   if (dirLength == 0 || dir[0] != '\\' || dirLength > static_cast<size_t>(kMaxDirText) + 1) return false;
-  std::memcpy(dosDir, dir, dirLength + 1);
-  *parent = -1;
-  *index = -1;
+  std::memcpy(at->dosDir, dir, dirLength + 1);
+  at->parent = -1;
+  at->index = -1;
   if (dirLength == 1) {
-    *hostPath = root_;
+    at->hostPath = root_;
     return true;
   }
   char parentDir[kMaxDirText + 2];
-  const size_t at = parentOf(dosDir, dirLength, parentDir);
-  *parent = load(parentDir);
-  if (*parent < 0) return false;
+  const size_t nameAt = parentOf(at->dosDir, dirLength, parentDir);
+  at->parent = load(parentDir);
+  if (at->parent < 0) return false;
   Listing listing;
-  cache_.fill(*parent, &listing);
-  *index = findEntry(listing, dosDir + at);
-  if (*index < 0 || !(listing.entries[*index].attribute & kAttrDirectory)) return false;
-  childHostPath(*parent, *index, hostPath);
+  cache_.fill(at->parent, &listing);
+  at->index = findEntry(listing, at->dosDir + nameAt);
+  if (at->index < 0 || !(listing.entries[at->index].attribute & kAttrDirectory)) return false;
+  childHostPath(at->parent, at->index, &at->hostPath);
   return true;
 }
 

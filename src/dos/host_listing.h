@@ -5,6 +5,7 @@
 //
 //   HostListingDrive::fill            a cached slot's listing for the DOS services
 //   HostListingDrive::listByToken     a listing by its token
+//   HostListingDrive::cachedSlot      the slot of a cached directory, now used
 //   HostListingDrive::locate          a directory's parent, its entry there and its host path
 //   HostListingDrive::cachedParent    the cached parent of a directory and its entry there
 //   HostListingDrive::entrySlot       the slot of a token's listing that holds an entry
@@ -101,12 +102,25 @@ class HostListingDrive : public Drive {
     return holdsEntry(slot, index) ? slot : -1;
   }
 
-  // The directory `dir` (canonical) as a load begins it: copied to
-  // `dosDir`; below the root its parent loaded (`*parent`) with its entry
-  // there (`*index`, a directory), and its host path from them; the root's
-  // is the root's, parent and index -1. False when `dir` is no canonical
-  // directory, or its parent holds no such directory.
-  bool locate(const char* dir, char (&dosDir)[kMaxDirText + 2], int* parent, int* index, std::string* hostPath);
+  // The slot listing `dir` when it is cached, counted as used; else -1.
+  int cachedSlot(const char* dir) {
+    const int found = cache_.find(dir);
+    if (found >= 0) cache_.use(found);
+    return found;
+  }
+  // A directory about to be read: its canonical name, its parent's slot
+  // and its entry there (-1 and -1 for the root), its host path.
+  struct Located {
+    char dosDir[kMaxDirText + 2];
+    int parent = -1;
+    int index = -1;
+    std::string hostPath;
+  };
+  // The directory `dir` as a load begins it: below the root its parent
+  // loaded, with its entry there (a directory), and its host path from
+  // them. False when `dir` is no canonical directory, or its parent holds
+  // no such directory.
+  bool locate(const char* dir, Located* at);
   // The slot of the parent of the directory `dir` (`length` bytes, not the
   // root) when it is cached, else -1; `*index` its entry there, or -1.
   int cachedParent(const char* dir, size_t length, int* index);
