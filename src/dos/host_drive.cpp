@@ -50,9 +50,6 @@ namespace dos {
 
 namespace {
 
-// Enough for the listings on a walk's path and a good number of finished
-// ones; a single larger listing is still held, alone.
-constexpr size_t kListingBudget = 512 * 1024;
 // A listing of more entries than this keeps the storage it was scanned
 // into; a smaller one is copied into one block, and the scanner's storage
 // serves the next directory.
@@ -136,7 +133,7 @@ void hostNameFor(const char* shortName, std::string* out) {
 class HostDrive final : public HostListingDrive {
  public:
   HostDrive(const char* root, std::string realRoot)
-      : HostListingDrive(root, std::move(realRoot), kListingBudget, sizeof(HostNameRef), '/', HostJoin::kAlways, false,
+      : HostListingDrive(root, std::move(realRoot), kHostListingBudget, sizeof(HostNameRef), '/', HostJoin::kAlways, false,
                          &HostDrive::releaseDir, this),
         fdBudget_(directoryBudget()) {}
   ~HostDrive() override {

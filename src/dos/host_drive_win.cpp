@@ -42,7 +42,6 @@ namespace dos {
 
 namespace {
 
-constexpr size_t kListingBudget = 512 * 1024;
 // As on Linux: the mangled numbers must fit their eight characters.
 constexpr size_t kMaxEntries = 4000000;
 constexpr uint8_t kEntryRegular = 1;
@@ -82,7 +81,7 @@ void volumeShortName(const wchar_t* alternate, char out[13]) {
 class HostDrive final : public HostListingDrive {
  public:
   HostDrive(const char* root, std::string realRoot)
-      : HostListingDrive(root, std::move(realRoot), kListingBudget, sizeof(HostExtra), '\\', HostJoin::kOnce, true) {
+      : HostListingDrive(root, std::move(realRoot), kHostListingBudget, sizeof(HostExtra), '\\', HostJoin::kOnce, true) {
     while (root_.size() > 3 && (root_.back() == '\\' || root_.back() == '/')) root_.pop_back();
   }
 

@@ -38,6 +38,11 @@
 
 namespace dos {
 
+// What a host drive's listings may hold: enough for the listings on a walk's
+// path and a good number of finished ones; a single larger listing is
+// still held, alone.
+inline constexpr size_t kHostListingBudget = 512 * 1024;
+
 // What a host drive keeps of each cached directory beside the cache's slot.
 struct HostPlace {
   size_t hostPathAt = 0;  // the host path, in the pool after the names
