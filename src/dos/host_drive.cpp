@@ -39,6 +39,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
 #include "dos/host_error.h"
+#include "dos/host_listing.h"
 #include "dos/host_names.h"
 #include "dos/host_scan.h"
 #include "dos/listing_cache.h"
@@ -49,9 +50,6 @@ namespace dos {
 
 namespace {
 
-// Enough for the listings on a walk's path and a good number of finished
-// ones; a single larger listing is still held, alone.
-constexpr size_t kListingBudget = 512 * 1024;
 // A listing of more entries than this keeps the storage it was scanned
 // into; a smaller one is copied into one block, and the scanner's storage
 // serves the next directory.
@@ -115,68 +113,36 @@ int directoryBudget() {
   return static_cast<int>(std::clamp<long>(room, 1, ListingCache::kSlots));
 }
 
-// What the drive keeps of each cached directory, beside the cache's slot.
+// What the drive keeps of each cached directory beside its HostPlace.
 struct HostDir {
   int fd = -1;  // the directory itself: files are opened relative to it
-  size_t hostPathAt = 0;  // the host path, in the pool after the names
-  size_t hostPathLength = 0;
   DirId chain[kMaxHostDepth];  // the directories from the drive root to this one
   int depth = 0;
-  uint16_t date = 0;
-  uint16_t time = 0;
 };
-
-DirEntry dotEntry(const char* name, uint16_t date, uint16_t time) {
-  DirEntry e{};
-  std::strcpy(e.name, name);
-  e.attribute = kAttrDirectory;
-  e.date = date;
-  e.time = time;
-  return e;
-}
 
 // A created file gets a UTF-8 host name when its Shift-JIS name converts
 // there and back unchanged; otherwise its bytes as they are.
 void hostNameFor(const char* shortName, std::string* out) {
-  out->clear();
-  const auto* p = reinterpret_cast<const uint8_t*>(shortName);
-  size_t n = std::strlen(shortName);
-  for (size_t i = 0; i < n;) {
-    char utf8[4];
-    size_t length = 0;
-    i += cp932ToUtf8(p + i, n - i, utf8, &length);
-    out->append(utf8, length);
-  }
+  utf8Name(shortName, out);
   char back[16];
   if (!utf8ToCp932(out->data(), out->size(), back, sizeof back) || std::strcmp(back, shortName) != 0) {
     out->assign(shortName);
   }
 }
 
-
-class HostDrive final : public Drive {
+class HostDrive final : public HostListingDrive {
  public:
   HostDrive(const char* root, std::string realRoot)
-      : root_(root), realRoot_(std::move(realRoot)), fdBudget_(directoryBudget()) {}
+      : HostListingDrive(root, std::move(realRoot), kHostListingBudget, sizeof(HostNameRef), '/', HostJoin::kAlways, false,
+                         &HostDrive::releaseDir, this),
+        fdBudget_(directoryBudget()) {}
   ~HostDrive() override {
     for (HostDir& dir : dirs_) {
       if (dir.fd >= 0) close(dir.fd);
     }
   }
 
-  bool list(const char* dir, Listing* out) override {
-    int slot = load(dir);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
-
-  bool listByToken(uint32_t token, Listing* out) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
+  bool list(const char* dir, Listing* out) override { return fill(load(dir), out); }
 
   // Asks the host for every host name that would keep `name`, when those
   // are few and `dir`'s host path is known without reading it (the root,
@@ -192,18 +158,10 @@ class HostDrive final : public Drive {
     if (dirLength == 1) {
       hostPath = root_;
     } else {
-      const size_t at = lastComponentAt(dir, dirLength);
-      const std::string parentDir = at > 1 ? std::string(dir, at - 1) : std::string("\\");
-      const int parent = cache_.find(parentDir.c_str());
-      if (parent < 0) return true;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      const int index = findEntry(listing, dir + at);
-      if (index < 0) return true;
-      const HostNameRef& ref = extras(parent)[index];
-      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
-      hostPath += '/';
-      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
+      int index = -1;
+      const int parent = cachedParent(dir, dirLength, &index);
+      if (parent < 0 || index < 0) return true;
+      childHostPath(parent, index, &hostPath);
     }
     // A small directory says so in one read of its records, which costs
     // less than asking for many cases of the name one by one.
@@ -226,8 +184,8 @@ class HostDrive final : public Drive {
   }
 
   bool openFile(uint32_t token, int index, FileState* file) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index];
     const uint8_t kind = entryKind(cache_.pool(slot), ref);
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
@@ -255,29 +213,18 @@ class HostDrive final : public Drive {
         return false;
       }
     }
-    *file = FileState{};
-    file->fd = fd;
-    // DOS reads no further than the size the directory gave.
-    file->size = cache_.entries(slot)[index].size;
+    openedAs(slot, index, fd, file);
     return true;
   }
 
   long readFile(FileState* file, void* buffer, size_t count) override {
-    auto* p = static_cast<char*>(buffer);
-    if (!file->writable) {
-      count = std::min<size_t>(count, file->position < file->size ? file->size - file->position : 0);
-    }
-    size_t total = 0;
-    while (total < count) {
-      ssize_t got = read(file->fd, p + total, std::min<size_t>(count - total, 1u << 30));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return total > 0 ? static_cast<long>(total) : -1;
-      if (got == 0) break;
-      total += static_cast<size_t>(got);
-    }
-    file->position += static_cast<uint32_t>(total);
-    bytesRead_ += total;
-    return static_cast<long>(total);
+    return readCapped(file, buffer, count, &bytesRead_, [](int fd, char* to, size_t n) {
+      ssize_t got;
+      do {
+        got = read(fd, to, n);
+      } while (got < 0 && errno == EINTR);
+      return static_cast<long>(got);
+    });
   }
 
   bool seekFile(FileState* file, uint32_t offset) override {
@@ -289,9 +236,7 @@ class HostDrive final : public Drive {
   }
 
   void closeFile(FileState* file) override {
-    if (file->writable) forgetPartialFile();
-    if (file->fd >= 0 && close(file->fd) != 0 && file->writable) noteHostError(errno);
-    *file = FileState{};
+    closeHostFile(file, [](int fd) { return close(fd); });
   }
 
   bool createFile(const char* dir, const char* name, FileState* file) override {
@@ -300,15 +245,8 @@ class HostDrive final : public Drive {
     hostNameFor(name, &name_);
     int fd = openAt(slot, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    // Until it is closed, a signal that ends the run removes it.
-    path_.assign(hostPathOf(slot), dirs_[slot].hostPathLength);
-    path_ += '/';
-    path_ += name_;
-    notePartialFile(path_.c_str());
-    cache_.drop(dir);
-    *file = FileState{};
-    file->fd = fd;
-    file->writable = true;
+    hostPathIn(slot, name_.data(), name_.size(), &path_);
+    created(dir, path_, fd, file);
     return true;
   }
 
@@ -329,8 +267,8 @@ class HostDrive final : public Drive {
   }
 
   bool removeFile(const char* dir, int index) override {
-    int slot = load(dir);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = load(dir);
+    if (!holdsEntry(slot, index)) return false;
     const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0 || ref.length > NAME_MAX || (cache_.entries(slot)[index].attribute & kAttrDirectory)) {
       return false;
@@ -347,30 +285,19 @@ class HostDrive final : public Drive {
     return true;
   }
 
-  bool allocationInfo(AllocationInfo* info) override {
-    // Values no floppy has, so that nothing takes the drive for a disk.
-    info->sectorsPerCluster = 8;
-    info->mediaByte = 0xF8;
-    info->clusters = 0xFFFF;
-    info->bytesPerSector = 512;
-    return true;
-  }
-
-  bool readSector(uint32_t, void*, size_t) override { return false; }
-
   bool inside(const std::string& realDir) const {
     return realDir == realRoot_ || realRoot_ == "/" ||
            (realDir.compare(0, realRoot_.size(), realRoot_) == 0 && realDir[realRoot_.size()] == '/');
   }
 
   bool hostPath(uint32_t token, int index, char* out, size_t cap) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index];
     if (ref.length == 0) return false;
     // The real root in place of the root as the variable named it, so that
     // the path holds wherever it is read.
-    const size_t dirLength = dirs_[slot].hostPathLength - root_.size();
+    const size_t dirLength = places_[slot].hostPathLength - root_.size();
     size_t rootLength = realRoot_.size();
     if (rootLength > 0 && realRoot_[rootLength - 1] == '/') --rootLength;
     const size_t length = rootLength + dirLength + 1 + ref.length;
@@ -387,53 +314,17 @@ class HostDrive final : public Drive {
   }
 
   // The canonical DOS directory of a real host directory inside the root.
-  bool dosDirOf(const std::string& realDir, std::string* out) {
-    out->clear();
-    out->push_back('\\');
+  bool dosDirOf(const std::string& realDir, std::string* out) override {
+    out->assign("\\");
     if (realDir == realRoot_) return true;
     std::string prefix = realRoot_ == "/" ? realRoot_ : realRoot_ + "/";
     if (realDir.compare(0, prefix.size(), prefix) != 0) return false;
-    size_t at = prefix.size();
-    while (at < realDir.size()) {
-      size_t end = realDir.find('/', at);
-      if (end == std::string::npos) end = realDir.size();
-      int index = entryByHostName(*out, realDir.substr(at, end - at), true);
-      if (index < 0) return false;
-      int slot = load(out->c_str());
-      if (slot < 0) return false;
-      if (out->size() > 1) *out += '\\';
-      *out += cache_.entries(slot)[index].name;
-      if (out->size() > static_cast<size_t>(kMaxDirText) + 1) return false;
-      at = end + 1;
-    }
-    return true;
+    return dosDirBelow(realDir, prefix.size(), out);
   }
 
-  // The entry of `dosDir` whose host name is `hostName`, or -1.
-  int entryByHostName(const std::string& dosDir, const std::string& hostName, bool wantDir) {
-    int slot = load(dosDir.c_str());
-    if (slot < 0) return -1;
-    const DirEntry* entries = cache_.entries(slot);
-    const HostNameRef* extra = extras(slot);
-    for (int i = 0; i < cache_.count(slot); ++i) {
-      const HostNameRef& ref = extra[i];
-      bool isDir = (entries[i].attribute & kAttrDirectory) != 0;
-      if (ref.length == hostName.size() && isDir == wantDir &&
-          std::memcmp(cache_.pool(slot) + ref.offset, hostName.data(), ref.length) == 0) {
-        return i;
-      }
-    }
-    return -1;
-  }
-
-  HostDriveStats stats() const {
-    HostDriveStats s;
-    s.directoryReads = directoryReads_;
+  HostDriveStats stats() const override {
+    HostDriveStats s = listingStats();
     s.readAhead = readAheadTaken_;
-    s.bytesHeld = cache_.bytesHeld();
-    s.peakBytesHeld = cache_.peakBytesHeld();
-    s.budget = cache_.budget();
-    s.bytesRead = bytesRead_;
     s.directoryDescriptors = openDirFds_;
     s.descriptorBudget = fdBudget_;
     return s;
@@ -441,7 +332,6 @@ class HostDrive final : public Drive {
 
  private:
   HostNameRef* extras(int slot) const { return cache_.extras<HostNameRef>(slot); }
-  const char* hostPathOf(int slot) const { return cache_.pool(slot) + dirs_[slot].hostPathAt; }
 
   // The cache lets a slot go: so does the directory's descriptor.
   static void releaseDir(void* context, int slot) { static_cast<HostDrive*>(context)->closeDirFd(slot); }
@@ -500,7 +390,7 @@ class HostDrive final : public Drive {
     HostDir& dir = dirs_[slot];
     if (dir.fd >= 0) return dir.fd;
     if (dir.depth <= 0) return -1;
-    const std::string path(hostPathOf(slot), dir.hostPathLength);
+    const std::string path(hostPathOf(slot), places_[slot].hostPathLength);
     int fd = retrying(slot, [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !sameObject(st, dir.chain[dir.depth - 1]))) {
@@ -540,37 +430,16 @@ class HostDrive final : public Drive {
     return openAt(parent, name, flags);
   }
 
-  int load(const char* dir) {
-    int found = cache_.find(dir);
-    if (found >= 0) {
-      cache_.use(found);
-      return found;
-    }
-    const size_t dirLength = std::strlen(dir);
-    if (dirLength == 0 || dir[0] != '\\' || dirLength > static_cast<size_t>(kMaxDirText) + 1) return -1;
-    char dosDir[kMaxDirText + 2];
-    std::memcpy(dosDir, dir, dirLength + 1);
-    int parent = -1;
-    int index = -1;
-    std::string hostPath = root_;
-    if (dirLength > 1) {
-      size_t at = lastComponentAt(dosDir, dirLength);
-      char parentDir[kMaxDirText + 2] = "\\";
-      if (at > 1) {
-        std::memcpy(parentDir, dosDir, at - 1);
-        parentDir[at - 1] = '\0';
-      }
-      parent = load(parentDir);
-      if (parent < 0 || dirs_[parent].depth >= kMaxHostDepth) return -1;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      index = findEntry(listing, dosDir + at);
-      if (index < 0 || !(listing.entries[index].attribute & kAttrDirectory)) return -1;
-      const HostNameRef& ref = extras(parent)[index];
-      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
-      hostPath += '/';
-      hostPath.append(cache_.pool(parent) + ref.offset, ref.length);
-    }
+  int load(const char* dir) override {
+    const int found = cachedSlot(dir);
+    if (found >= 0) return found;
+    Located located;
+    if (!locate(dir, &located)) return -1;
+    const char* dosDir = located.dosDir;
+    const int parent = located.parent;
+    const int index = located.index;
+    const std::string& hostPath = located.hostPath;
+    if (parent >= 0 && dirs_[parent].depth >= kMaxHostDepth) return -1;
     // The directory may have been read ahead already, or be being read.
     HostScanner* scan = ahead_.take(hostPath);
     const bool readAhead = scan != nullptr;
@@ -667,9 +536,8 @@ class HostDrive final : public Drive {
         dosDir += entries[i].name;
         if (dosDir.size() > static_cast<size_t>(kMaxDirText) + 1) continue;  // never listed
         if (cache_.find(dosDir.c_str()) >= 0) return;  // held already: no read to come
-        std::string hostPath(hostPathOf(dir), dirs_[dir].hostPathLength);
-        hostPath += '/';
-        hostPath.append(cache_.pool(dir) + ref.offset, ref.length);
+        std::string hostPath;
+        childHostPath(dir, i, &hostPath);
         const int fd = openSubdirectory(dir, i);
         if (fd < 0) return;
         ahead_.start(fd, entryId(pool, ref), hostPath, dirs_[dir].chain, dirs_[dir].depth);
@@ -677,15 +545,9 @@ class HostDrive final : public Drive {
       }
       const size_t length = cache_.dirLength(dir);
       if (length <= 1) return;  // past the root's last subdirectory
-      const char* name = cache_.dir(dir);
-      size_t at = lastComponentAt(name, length);
-      std::string parentDir = at > 1 ? std::string(name, at - 1) : std::string("\\");
-      int parent = cache_.find(parentDir.c_str());
-      if (parent < 0) return;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      int index = findEntry(listing, name + at);
-      if (index < 0) return;
+      int index = -1;
+      const int parent = cachedParent(cache_.dir(dir), length, &index);
+      if (parent < 0 || index < 0) return;
       from = index + 1;
       dir = parent;
     }
@@ -706,35 +568,31 @@ class HostDrive final : public Drive {
   // "..", and where its host path lies in the pool.
   void keep(int slot, int parent, HostScanner& scan, size_t hostPathAt, size_t hostPathLength) {
     HostDir& dir = dirs_[slot];
+    HostPlace& place = places_[slot];
     setDirFd(slot, scan.fd);
     scan.fd = -1;
     trimDescriptors(slot);
     std::copy(scan.chain(), scan.chain() + scan.depth(), dir.chain);
     dir.depth = scan.depth();
-    dir.date = scan.date;
-    dir.time = scan.time;
+    place.date = scan.date;
+    place.time = scan.time;
     if (parent >= 0) {
       DirEntry* entries = cache_.entries(slot);
       HostNameRef* names = extras(slot);
-      entries[0] = dotEntry(".", dir.date, dir.time);
-      entries[1] = dotEntry("..", dirs_[parent].date, dirs_[parent].time);
+      entries[0] = dotEntry(".", place.date, place.time);
+      entries[1] = dotEntry("..", places_[parent].date, places_[parent].time);
       names[0] = HostNameRef{0, 0};
       names[1] = HostNameRef{0, 0};
     }
-    dir.hostPathAt = hostPathAt;
-    dir.hostPathLength = hostPathLength;
+    place.hostPathAt = hostPathAt;
+    place.hostPathLength = hostPathLength;
   }
 
-  std::string root_;
-  std::string realRoot_;
   DirId rootId_{};
   bool rootSeen_ = false;
   const int fdBudget_;  // directories that may keep their descriptors
   int openDirFds_ = 0;
-  uint64_t bytesRead_ = 0;
   HostDir dirs_[ListingCache::kSlots];
-  ListingCache cache_{kListingBudget, sizeof(HostNameRef), &HostDrive::releaseDir, this};
-  uint64_t directoryReads_ = 0;
   uint64_t readAheadTaken_ = 0;
   // For the directories read here, on the walk's own thread; made with the
   // first, so that a run that lists no host directory does not clear it.
@@ -759,13 +617,8 @@ std::unique_ptr<Drive> makeHostDrive(const char* root) {
 
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
-  if (drive == nullptr || !hostRealPath(hostDir, &real) || !drive->dosDirOf(real, &dos) ||
-      dos.size() >= cap) {
-    return false;
-  }
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  std::string real;
+  return drive != nullptr && hostRealPath(hostDir, &real) && drive->dirToDos(real, out, cap);
 }
 
 bool hostDirInside(Drive* hostDrive, const char* hostDir) {
@@ -774,30 +627,13 @@ bool hostDirInside(Drive* hostDrive, const char* hostDir) {
   return drive != nullptr && hostRealPath(hostDir, &real) && drive->inside(real);
 }
 
-bool hostDriveStats(Drive* drive, HostDriveStats* out) {
-  auto* host = dynamic_cast<HostDrive*>(drive);
-  if (host == nullptr) return false;
-  *out = host->stats();
-  return true;
-}
-
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
+  std::string real;
   if (drive == nullptr || !hostRealPath(hostFile, &real)) return false;
-  size_t cut = real.rfind('/');
-  std::string dir = cut == 0 ? std::string("/") : real.substr(0, cut);
-  std::string base = real.substr(cut + 1);
-  if (!drive->dosDirOf(dir, &dos)) return false;
-  int index = drive->entryByHostName(dos, base, false);
-  if (index < 0) return false;
-  Listing listing;
-  drive->list(dos.c_str(), &listing);
-  if (dos.size() > 1) dos += '\\';
-  dos += listing.entries[index].name;
-  if (dos.size() >= cap) return false;
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  const size_t cut = real.rfind('/');
+  if (cut == std::string::npos) return false;
+  return drive->fileToDos(cut == 0 ? std::string("/") : real.substr(0, cut), real.substr(cut + 1), out, cap);
 }
 
 }  // namespace dos

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "dos/dos_time.h"
 #include "dos/host_drive.h"
 #include "dos/host_error.h"
+#include "dos/host_listing.h"
 #include "dos/host_names.h"
 #include "dos/listing_cache.h"
 #include "dos/short_names.h"
@@ -40,22 +42,16 @@ namespace dos {
 
 namespace {
 
-constexpr size_t kListingBudget = 512 * 1024;
 // As on Linux: the mangled numbers must fit their eight characters.
 constexpr size_t kMaxEntries = 4000000;
 constexpr uint8_t kEntryRegular = 1;
 
+// The shared part reads an entry's host name at the start of its record.
 struct HostExtra {
   HostNameRef name;  // empty for "." and ".."
   uint8_t kind;
 };
-
-struct HostDir {
-  size_t hostPathAt = 0;  // the host path, in the pool after the names
-  size_t hostPathLength = 0;
-  uint16_t date = 0;
-  uint16_t time = 0;
-};
+static_assert(offsetof(HostExtra, name) == 0);
 
 struct Scanned {
   DirEntry entry;
@@ -67,33 +63,6 @@ struct Scanned {
 int64_t unixSeconds(const FILETIME& ft) {
   const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   return static_cast<int64_t>(ticks / 10000000u) - 11644473600LL;
-}
-
-DirEntry dotEntry(const char* name, uint16_t date, uint16_t time) {
-  DirEntry e{};
-  std::strcpy(e.name, name);
-  e.attribute = kAttrDirectory;
-  e.date = date;
-  e.time = time;
-  return e;
-}
-
-void joinPath(std::string* path, const char* name, size_t length) {
-  if (path->empty() || (path->back() != '\\' && path->back() != '/')) *path += '\\';
-  path->append(name, length);
-}
-
-// A created file gets the UTF-8 form of its Shift-JIS name.
-void hostNameFor(const char* shortName, std::string* out) {
-  out->clear();
-  const auto* p = reinterpret_cast<const uint8_t*>(shortName);
-  size_t n = std::strlen(shortName);
-  for (size_t i = 0; i < n;) {
-    char utf8[4];
-    size_t length = 0;
-    i += cp932ToUtf8(p + i, n - i, utf8, &length);
-    out->append(utf8, length);
-  }
 }
 
 // The volume's short name as DOS shows it, or "".
@@ -108,29 +77,19 @@ void volumeShortName(const wchar_t* alternate, char out[13]) {
   std::strcpy(out, sjis);
 }
 
-class HostDrive final : public Drive {
+// Windows names are the same in any case of their letters.
+class HostDrive final : public HostListingDrive {
  public:
-  HostDrive(const char* root, std::string realRoot) : root_(root), realRoot_(std::move(realRoot)) {
+  HostDrive(const char* root, std::string realRoot)
+      : HostListingDrive(root, std::move(realRoot), kHostListingBudget, sizeof(HostExtra), '\\', HostJoin::kOnce, true) {
     while (root_.size() > 3 && (root_.back() == '\\' || root_.back() == '/')) root_.pop_back();
   }
 
-  bool list(const char* dir, Listing* out) override {
-    int slot = load(dir);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
-
-  bool listByToken(uint32_t token, Listing* out) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0) return false;
-    cache_.fill(slot, out);
-    return true;
-  }
+  bool list(const char* dir, Listing* out) override { return fill(load(dir), out); }
 
   bool openFile(uint32_t token, int index, FileState* file) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostExtra& extra = extras(slot)[index];
     if (extra.name.length == 0 || !(extra.kind & kEntryRegular)) return false;
     wchar_t path[win::kWidePath];
@@ -148,27 +107,14 @@ class HostDrive final : public Drive {
     }
     const int fd = win::descriptorOf(h, false);
     if (fd < 0) return false;
-    *file = FileState{};
-    file->fd = fd;
-    file->size = cache_.entries(slot)[index].size;
+    openedAs(slot, index, fd, file);
     return true;
   }
 
   long readFile(FileState* file, void* buffer, size_t count) override {
-    auto* p = static_cast<char*>(buffer);
-    if (!file->writable) {
-      count = std::min<size_t>(count, file->position < file->size ? file->size - file->position : 0);
-    }
-    size_t total = 0;
-    while (total < count) {
-      const int got = _read(file->fd, p + total, static_cast<unsigned>(std::min<size_t>(count - total, 1u << 30)));
-      if (got < 0) return total > 0 ? static_cast<long>(total) : -1;
-      if (got == 0) break;
-      total += static_cast<size_t>(got);
-    }
-    file->position += static_cast<uint32_t>(total);
-    bytesRead_ += total;
-    return static_cast<long>(total);
+    return readCapped(file, buffer, count, &bytesRead_, [](int fd, char* to, size_t n) {
+      return static_cast<long>(_read(fd, to, static_cast<unsigned>(n)));
+    });
   }
 
   bool seekFile(FileState* file, uint32_t offset) override {
@@ -178,17 +124,15 @@ class HostDrive final : public Drive {
   }
 
   void closeFile(FileState* file) override {
-    if (file->writable) forgetPartialFile();
-    if (file->fd >= 0 && _close(file->fd) != 0 && file->writable) noteHostError(errno);
-    *file = FileState{};
+    closeHostFile(file, [](int fd) { return _close(fd); });
   }
 
   bool createFile(const char* dir, const char* name, FileState* file) override {
     int slot = load(dir);
     if (slot < 0) return false;
-    hostNameFor(name, &name_);
-    path_.assign(hostPathOf(slot), dirs_[slot].hostPathLength);
-    joinPath(&path_, name_.data(), name_.size());
+    // A created file gets the UTF-8 form of its Shift-JIS name.
+    utf8Name(name, &name_);
+    hostPathIn(slot, name_.data(), name_.size(), &path_);
     wchar_t wide[win::kWidePath];
     if (!win::toWide(path_.c_str(), wide, win::kWidePath)) return false;
     HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -199,11 +143,7 @@ class HostDrive final : public Drive {
     const int fd = win::descriptorOf(h, true);
     if (fd < 0) return false;
     // Until it is closed, an end by Ctrl-Break or a closed console removes it.
-    notePartialFile(path_.c_str());
-    cache_.drop(dir);
-    *file = FileState{};
-    file->fd = fd;
-    file->writable = true;
+    created(dir, path_, fd, file);
     return true;
   }
 
@@ -225,8 +165,8 @@ class HostDrive final : public Drive {
   }
 
   bool removeFile(const char* dir, int index) override {
-    int slot = load(dir);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = load(dir);
+    if (!holdsEntry(slot, index)) return false;
     const HostExtra& extra = extras(slot)[index];
     if (extra.name.length == 0 || (cache_.entries(slot)[index].attribute & kAttrDirectory)) return false;
     wchar_t path[win::kWidePath];
@@ -241,81 +181,30 @@ class HostDrive final : public Drive {
     return true;
   }
 
-  bool allocationInfo(AllocationInfo* info) override {
-    info->sectorsPerCluster = 8;
-    info->mediaByte = 0xF8;
-    info->clusters = 0xFFFF;
-    info->bytesPerSector = 512;
-    return true;
-  }
-
-  bool readSector(uint32_t, void*, size_t) override { return false; }
-
   bool inside(const std::string& realDir) const { return prefixLength(realDir) != std::string::npos; }
 
   bool hostPath(uint32_t token, int index, char* out, size_t cap) override {
-    int slot = cache_.byToken(token);
-    if (slot < 0 || index < 0 || index >= cache_.count(slot)) return false;
+    const int slot = entrySlot(token, index);
+    if (slot < 0) return false;
     const HostNameRef& ref = extras(slot)[index].name;
     if (ref.length == 0) return false;
     std::string path = realRoot_;
-    path.append(hostPathOf(slot) + root_.size(), dirs_[slot].hostPathLength - root_.size());
-    joinPath(&path, cache_.pool(slot) + ref.offset, ref.length);
+    path.append(hostPathOf(slot) + root_.size(), places_[slot].hostPathLength - root_.size());
+    joinHostName(&path, cache_.pool(slot) + ref.offset, ref.length);
     if (path.size() >= cap) return false;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return true;
   }
 
-  bool dosDirOf(const std::string& realDir, std::string* out) {
-    out->assign("\\");
-    size_t at = prefixLength(realDir);
-    if (at == std::string::npos) return false;
-    while (at < realDir.size()) {
-      size_t end = realDir.find('\\', at);
-      if (end == std::string::npos) end = realDir.size();
-      int index = entryByHostName(*out, realDir.substr(at, end - at), true);
-      if (index < 0) return false;
-      int slot = load(out->c_str());
-      if (slot < 0) return false;
-      if (out->size() > 1) *out += '\\';
-      *out += cache_.entries(slot)[index].name;
-      if (out->size() > static_cast<size_t>(kMaxDirText) + 1) return false;
-      at = end + 1;
-    }
-    return true;
+  bool dosDirOf(const std::string& realDir, std::string* out) override {
+    const size_t at = prefixLength(realDir);
+    return at != std::string::npos && dosDirBelow(realDir, at, out);
   }
 
-  // Windows names are the same in any case of their letters.
-  int entryByHostName(const std::string& dosDir, const std::string& hostName, bool wantDir) {
-    int slot = load(dosDir.c_str());
-    if (slot < 0) return -1;
-    const DirEntry* entries = cache_.entries(slot);
-    const HostExtra* extra = extras(slot);
-    int caseless = -1;
-    for (int i = 0; i < cache_.count(slot); ++i) {
-      const HostNameRef& ref = extra[i].name;
-      bool isDir = (entries[i].attribute & kAttrDirectory) != 0;
-      if (ref.length != hostName.size() || isDir != wantDir) continue;
-      const char* name = cache_.pool(slot) + ref.offset;
-      if (std::memcmp(name, hostName.data(), ref.length) == 0) return i;
-      if (caseless < 0 && _strnicmp(name, hostName.data(), ref.length) == 0) caseless = i;
-    }
-    return caseless;
-  }
-
-  HostDriveStats stats() const {
-    HostDriveStats s;
-    s.directoryReads = directoryReads_;
-    s.bytesHeld = cache_.bytesHeld();
-    s.peakBytesHeld = cache_.peakBytesHeld();
-    s.budget = cache_.budget();
-    s.bytesRead = bytesRead_;
-    return s;
-  }
+  HostDriveStats stats() const override { return listingStats(); }
 
  private:
   HostExtra* extras(int slot) const { return cache_.extras<HostExtra>(slot); }
-  const char* hostPathOf(int slot) const { return cache_.pool(slot) + dirs_[slot].hostPathAt; }
 
   // Where the part of `realDir` below the real root starts; npos when it
   // lies outside.
@@ -328,8 +217,7 @@ class HostDrive final : public Drive {
   }
 
   bool widePathOf(int slot, const HostNameRef& ref, wchar_t (&out)[win::kWidePath]) {
-    pathBuffer_.assign(hostPathOf(slot), dirs_[slot].hostPathLength);
-    joinPath(&pathBuffer_, cache_.pool(slot) + ref.offset, ref.length);
+    hostPathIn(slot, cache_.pool(slot) + ref.offset, ref.length, &pathBuffer_);
     return win::toWide(pathBuffer_.c_str(), out, win::kWidePath);
   }
 
@@ -337,7 +225,7 @@ class HostDrive final : public Drive {
     scanned_.clear();
     pool_.clear();
     std::string pattern = hostPath;
-    joinPath(&pattern, "*", 1);
+    joinHostName(&pattern, "*", 1);
     wchar_t wide[win::kWidePath];
     if (!win::toWide(pattern.c_str(), wide, win::kWidePath)) {
       errno = ENAMETOOLONG;
@@ -413,38 +301,18 @@ class HostDrive final : public Drive {
     }
   }
 
-  int load(const char* dir) {
-    int found = cache_.find(dir);
-    if (found >= 0) {
-      cache_.use(found);
-      return found;
-    }
-    const size_t dirLength = std::strlen(dir);
-    if (dirLength == 0 || dir[0] != '\\' || dirLength > static_cast<size_t>(kMaxDirText) + 1) return -1;
-    char dosDir[kMaxDirText + 2];
-    std::memcpy(dosDir, dir, dirLength + 1);
-    int parent = -1;
-    std::string hostPath = root_;
+  int load(const char* dir) override {
+    const int found = cachedSlot(dir);
+    if (found >= 0) return found;
+    Located located;
+    if (!locate(dir, &located)) return -1;
+    const int parent = located.parent;
+    const std::string& hostPath = located.hostPath;
     uint16_t date = rootDate_;
     uint16_t time = rootTime_;
-    if (dirLength > 1) {
-      size_t at = lastComponentAt(dosDir, dirLength);
-      char parentDir[kMaxDirText + 2] = "\\";
-      if (at > 1) {
-        std::memcpy(parentDir, dosDir, at - 1);
-        parentDir[at - 1] = '\0';
-      }
-      parent = load(parentDir);
-      if (parent < 0) return -1;
-      Listing listing;
-      cache_.fill(parent, &listing);
-      int index = findEntry(listing, dosDir + at);
-      if (index < 0 || !(listing.entries[index].attribute & kAttrDirectory)) return -1;
-      const HostNameRef& ref = extras(parent)[index].name;
-      hostPath.assign(hostPathOf(parent), dirs_[parent].hostPathLength);
-      joinPath(&hostPath, cache_.pool(parent) + ref.offset, ref.length);
-      date = listing.entries[index].date;
-      time = listing.entries[index].time;
+    if (parent >= 0) {
+      date = cache_.entries(parent)[located.index].date;
+      time = cache_.entries(parent)[located.index].time;
     }
     errno = 0;
     if (!scan(hostPath)) {
@@ -453,9 +321,9 @@ class HostDrive final : public Drive {
     }
     ++directoryReads_;
     const size_t count = scanned_.size() + (parent >= 0 ? 2 : 0);
-    int slot = cache_.add(dosDir, count, pool_.size() + hostPath.size(), parent >= 0 ? 2 : 0);
+    int slot = cache_.add(located.dosDir, count, pool_.size() + hostPath.size(), parent >= 0 ? 2 : 0);
     if (slot < 0) return -1;
-    HostDir& d = dirs_[slot];
+    HostPlace& d = places_[slot];
     d.date = date;
     d.time = time;
     DirEntry* entries = cache_.entries(slot);
@@ -463,7 +331,7 @@ class HostDrive final : public Drive {
     size_t at = 0;
     if (parent >= 0) {
       entries[0] = dotEntry(".", date, time);
-      entries[1] = dotEntry("..", dirs_[parent].date, dirs_[parent].time);
+      entries[1] = dotEntry("..", places_[parent].date, places_[parent].time);
       extra[0] = HostExtra{HostNameRef{0, 0}, 0};
       extra[1] = HostExtra{HostNameRef{0, 0}, 0};
       at = 2;
@@ -491,12 +359,6 @@ class HostDrive final : public Drive {
   uint16_t rootTime_ = 0;
 
  private:
-  std::string root_;
-  std::string realRoot_;
-  uint64_t bytesRead_ = 0;
-  uint64_t directoryReads_ = 0;
-  HostDir dirs_[ListingCache::kSlots];
-  ListingCache cache_{kListingBudget, sizeof(HostExtra), nullptr, nullptr};
   std::vector<Scanned> scanned_;
   std::vector<HostNameRef> refs_;
   std::vector<ShortName> shorts_;
@@ -527,12 +389,8 @@ std::unique_ptr<Drive> makeHostDrive(const char* root) {
 
 bool hostDirToDos(Drive* hostDrive, const char* hostDir, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
-  if (drive == nullptr || !win::realPath(hostDir, &real) || !drive->dosDirOf(real, &dos) || dos.size() >= cap) {
-    return false;
-  }
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  std::string real;
+  return drive != nullptr && win::realPath(hostDir, &real) && drive->dirToDos(real, out, cap);
 }
 
 bool hostDirInside(Drive* hostDrive, const char* hostDir) {
@@ -541,31 +399,14 @@ bool hostDirInside(Drive* hostDrive, const char* hostDir) {
   return drive != nullptr && win::realPath(hostDir, &real) && drive->inside(real);
 }
 
-bool hostDriveStats(Drive* drive, HostDriveStats* out) {
-  auto* host = dynamic_cast<HostDrive*>(drive);
-  if (host == nullptr) return false;
-  *out = host->stats();
-  return true;
-}
-
 bool hostFileToDos(Drive* hostDrive, const char* hostFile, char* out, size_t cap) {
   auto* drive = dynamic_cast<HostDrive*>(hostDrive);
-  std::string real, dos;
+  std::string real;
   if (drive == nullptr || !win::realPath(hostFile, &real)) return false;
-  size_t cut = real.rfind('\\');
+  const size_t cut = real.rfind('\\');
   if (cut == std::string::npos) return false;
-  std::string dir = cut <= 2 ? real.substr(0, cut + 1) : real.substr(0, cut);
-  std::string base = real.substr(cut + 1);
-  if (!drive->dosDirOf(dir, &dos)) return false;
-  int index = drive->entryByHostName(dos, base, false);
-  if (index < 0) return false;
-  Listing listing;
-  drive->list(dos.c_str(), &listing);
-  if (dos.size() > 1) dos += '\\';
-  dos += listing.entries[index].name;
-  if (dos.size() >= cap) return false;
-  std::memcpy(out, dos.c_str(), dos.size() + 1);
-  return true;
+  // A file in a drive's root keeps its directory's "\".
+  return drive->fileToDos(cut <= 2 ? real.substr(0, cut + 1) : real.substr(0, cut), real.substr(cut + 1), out, cap);
 }
 
 }  // namespace dos
