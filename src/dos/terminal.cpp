@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <string>
 
 #include "dos/console_io.h"
+#include "dos/test_keys.h"
 
 namespace dos {
 
@@ -69,11 +69,7 @@ void removePartialFile() {
 
 bool isFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
-bool testKeys = false;
-std::string scriptKeys;
-std::string typedAhead;
-size_t scriptPos = 0;
-size_t typedPos = 0;
+TestKeys testKeys;
 
 void onInterrupt(int) {
   if (breakFlag || ending) {
@@ -126,7 +122,7 @@ bool ownsTerminal() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == 
 }  // namespace
 
 void startTerminal() {
-  testKeys = false;
+  testKeys.clear();
   inputExhausted = false;
   if (!rawActive && ownsTerminal() && tcgetattr(STDIN_FILENO, &savedModes) == 0) {
     rawModes = savedModes;
@@ -198,19 +194,15 @@ void forgetPartialFile() { partialNoted = 0; }
 
 void clearBreak() { breakFlag.store(false, std::memory_order_relaxed); }
 
-bool keysFromTerminal() { return testKeys || inputIsTerminal; }
+bool keysFromTerminal() { return testKeys.on() || inputIsTerminal; }
 
 void useTestKeys(std::string_view keys, std::string_view waitingKeys) {
-  testKeys = true;
+  testKeys.set(keys, waitingKeys);
   polling::keysCanWait = true;
-  scriptKeys.assign(keys);
-  typedAhead.assign(waitingKeys);
-  scriptPos = 0;
-  typedPos = 0;
 }
 
 bool polling::pollKey() {
-  if (testKeys) return typedPos < typedAhead.size();
+  if (testKeys.on()) return testKeys.waiting();
   if (!inputIsTerminal || inputExhausted) return false;
   if (!keySeen && polledAt == lineEnds && ++asksSincePoll < kAsksPerPoll) return false;
   polledAt = lineEnds;
@@ -226,10 +218,9 @@ int waitKey() {
   keySeen = false;
   polledAt = ~uint64_t{0};
   if (breakFlag) return kCtrlC;
-  if (testKeys) {
-    if (typedPos < typedAhead.size()) return static_cast<unsigned char>(typedAhead[typedPos++]);
-    if (scriptPos < scriptKeys.size()) return static_cast<unsigned char>(scriptKeys[scriptPos++]);
-    return kEsc;
+  if (testKeys.on()) {
+    const int key = testKeys.next();
+    return key >= 0 ? key : kEsc;  // a script that ran out answers no
   }
   while (!inputExhausted) {
     unsigned char key = 0;

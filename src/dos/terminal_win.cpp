@@ -18,6 +18,7 @@
 #include "dos/console_io.h"
 #include "dos/cp932.h"
 #include "dos/terminal.h"
+#include "dos/test_keys.h"
 #include "dos/windows_host.h"
 
 namespace dos {
@@ -54,11 +55,7 @@ int pendingTrail = -1;
 wchar_t partialPath[win::kWidePath];
 std::atomic<bool> partialNoted{false};
 
-bool testKeys = false;
-std::string scriptKeys;
-std::string typedAhead;
-size_t scriptPos = 0;
-size_t typedPos = 0;
+TestKeys testKeys;
 
 void removePartialFile() {
   if (partialNoted.exchange(false)) DeleteFileW(partialPath);
@@ -106,7 +103,7 @@ int keyBytes(wchar_t c) {
 }  // namespace
 
 void startTerminal() {
-  testKeys = false;
+  testKeys.clear();
   inputExhausted = false;
   pendingTrail = -1;
   input = GetStdHandle(STD_INPUT_HANDLE);
@@ -157,19 +154,15 @@ void forgetPartialFile() { partialNoted = false; }
 
 void clearBreak() { breakFlag.store(false, std::memory_order_relaxed); }
 
-bool keysFromTerminal() { return testKeys || inputIsConsole; }
+bool keysFromTerminal() { return testKeys.on() || inputIsConsole; }
 
 void useTestKeys(std::string_view keys, std::string_view waitingKeys) {
-  testKeys = true;
+  testKeys.set(keys, waitingKeys);
   polling::keysCanWait = true;
-  scriptKeys.assign(keys);
-  typedAhead.assign(waitingKeys);
-  scriptPos = 0;
-  typedPos = 0;
 }
 
 bool polling::pollKey() {
-  if (testKeys) return typedPos < typedAhead.size();
+  if (testKeys.on()) return testKeys.waiting();
   if (!inputIsConsole || inputExhausted) return false;
   if (pendingTrail >= 0) return true;
   // Events that are no key are taken out of the way.
@@ -185,10 +178,9 @@ bool polling::pollKey() {
 int waitKey() {
   flushOutput();
   if (breakFlag) return kCtrlC;
-  if (testKeys) {
-    if (typedPos < typedAhead.size()) return static_cast<unsigned char>(typedAhead[typedPos++]);
-    if (scriptPos < scriptKeys.size()) return static_cast<unsigned char>(scriptKeys[scriptPos++]);
-    return kEsc;
+  if (testKeys.on()) {
+    const int key = testKeys.next();
+    return key >= 0 ? key : kEsc;  // a script that ran out answers no
   }
   if (pendingTrail >= 0) {
     const int trail = pendingTrail;
