@@ -253,7 +253,8 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
 // in one pass: each UTF-8 character is decoded and looked up in the code
 // page once for both, the lookup being most of their cost, and only while
 // either still needs it.
-bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
+// Out of line: it would weigh on the ASCII names' path.
+[[gnu::noinline]] bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
   size_t dot = n;
   for (size_t i = n; i > 1; --i) {
     if (s[i - 1] == '.') {
