@@ -53,12 +53,16 @@ size_t asciiLegalChars(const char* s, size_t n, char* out) {
   size_t length = 0;
   // Every byte is stored and only a legal one kept: no branch on the byte.
   // Fewer than cap are kept from the first cap bytes: those need no count.
-  const size_t first = n < cap ? n : cap;
   size_t i = 0;
-  for (; i < first; ++i) {
-    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
+  auto take = [&] {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i++])];
     out[length] = c;
     length += c != '\0';
+  };
+  if (n >= cap) {
+    for (size_t j = 0; j < cap; ++j) take();  // a count known while compiling: unrolled
+  } else {
+    while (i < n) take();
   }
   for (; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
