@@ -276,16 +276,19 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
   size_t baseLength = 0, extLength = 0;
   size_t pos = 0;
   while (pos < n) {
-    if (!complete && baseLength == 6 && (dot == n || extLength == 3)) {
-      // Nothing more to take, but one bad sequence anywhere makes the whole
-      // name Shift-JIS.
-      if (!isValidUtf8(s + pos, n - pos)) return rawParts(s, n, dot, kept, base, ext);
-      break;
-    }
     char* part = pos < dot ? partBase : partExt;
     size_t& partLength = pos < dot ? baseLength : extLength;
     const size_t cap = pos < dot ? 6 : 3;
     const bool wanted = pos != dot && partLength < cap;
+    if (!complete && !wanted && pos != dot) {
+      // Nothing more to take up to the dot (or the end), but one bad
+      // sequence anywhere makes the whole name Shift-JIS. No sequence runs
+      // over the dot, an ASCII byte.
+      const size_t to = pos < dot ? dot : n;
+      if (!isValidUtf8(s + pos, to - pos)) return rawParts(s, n, dot, kept, base, ext);
+      pos = to;
+      continue;
+    }
     unsigned char c[2];
     int cn = 1;
     size_t used = 1;
@@ -311,8 +314,22 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
       }
     }
     pos += used;
+    // Legal as a short name's character, letters upper-cased: ASCII from
+    // the table, and beyond it only the half-width katakana stand alone.
+    bool legal = false;
+    if (cn == 2) {
+      legal = isLeadByte(c[0]) && isTrailByte(c[1]);
+    } else if (cn == 1 && c[0] < 0x80) {
+      const char upper = kAsciiNameChars.of[c[0]];
+      legal = upper != '\0';
+      if (legal) c[0] = static_cast<unsigned char>(upper);
+    } else if (cn == 1) {
+      legal = isSingleKana(c[0]);
+    }
     if (complete) {
-      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12) {
+      // A character no short name holds (a dot apart) rules the name out
+      // as it stands, as isValidShortName would.
+      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12 || (!legal && !(cn == 1 && c[0] == '.'))) {
         complete = false;
       } else {
         std::memcpy(whole + wholeLength, c, static_cast<size_t>(cn));
@@ -320,8 +337,6 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
       }
     }
     if (!wanted || cn == 0) continue;
-    if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
-    bool legal = (cn == 1 && isShortNameChar(c[0])) || (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
     if (!legal || partLength + static_cast<size_t>(cn) > cap) continue;
     std::memcpy(part + partLength, c, static_cast<size_t>(cn));
     partLength += static_cast<size_t>(cn);
