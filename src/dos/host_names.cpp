@@ -15,7 +15,7 @@ namespace {
 
 // The n bytes at s (n < 8) in the low bytes of a word, the rest zero: two
 // overlapping loads, not a byte loop.
-uint64_t loadShort(const char* s, size_t n) {
+[[gnu::always_inline]] inline uint64_t loadShort(const char* s, size_t n) {
   if (n >= 4) return loadWord<4>(s) | loadWord<4>(s + n - 4) << (8 * (n - 4));
   if (n >= 2) return loadWord<2>(s) | loadWord<2>(s + n - 2) << (8 * (n - 2));
   return n == 1 ? static_cast<unsigned char>(s[0]) : 0;
