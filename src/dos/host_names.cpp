@@ -560,16 +560,12 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
     return hostLess(a.index, b.index);
   });
-  // Where no kept name holds a "~" and no base and extension is shared by
-  // more than nine names, every mangled name is its base, "~", one digit
-  // and its extension, the base never cut: no two of them are alike, and
-  // none is a kept name. Then none need be checked.
-  size_t largestGroup = 0;
-  for (size_t k = 0, run = 0; k < pending_.size() && !keptTilde; ++k) {
-    run = k > 0 && samePrefix(pending_[k], pending_[k - 1]) ? run + 1 : 1;
-    largestGroup = std::max(largestGroup, run);
-  }
-  const bool unchecked = !keptTilde && largestGroup <= 9;
+  // Where no kept name holds a "~", a mangled name of one digit is its
+  // base, "~", the digit and its extension, the base never cut: it is alike
+  // with no other of one digit (their parts differ), with none of more
+  // digits (whose last two characters are digits, not "~" and a digit) and
+  // with no kept name. Then only numbers past nine need be checked.
+  const int checkedFrom = keptTilde ? 1 : 10;
   familyCount_ = 0;
   familiesReady_ = false;  // made when a number first passes 9
   // The parts are those of the group, made once per group: the numbers 1 to
@@ -634,7 +630,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
         std::memcpy(tail + 1, ext, 3);
       }
     }
-    if (unchecked) {
+    if (next < checkedFrom) {
       number(next++, textOf(p.index));
       continue;
     }

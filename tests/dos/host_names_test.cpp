@@ -370,18 +370,20 @@ TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
   uint32_t seed = 5;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   // The last rounds: large groups whose bases, cut for longer numbers, meet
-  // one another and kept names with a "~".
-  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9",
-                         "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82"};
+  // one another and kept names with a "~" (the stems after the first seven;
+  // the last rounds go without them).
+  const char* stems[] = {"longna", "longn", "long", "lon", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86",
+                         "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
   const char* exts[] = {"", ".c", ".C", ".txt"};
-  for (int round = 0; round < 430; ++round) {
+  for (int round = 0; round < 440; ++round) {
     std::set<std::string> hostSet;
     const bool large = round >= 400;
+    const size_t stemCount = round >= 420 ? 7 : sizeof stems / sizeof stems[0];
     const int count = large ? 200 + static_cast<int>(next() % 600) : 1 + static_cast<int>(next() % 60);
     while (static_cast<int>(hostSet.size()) < count) {
       std::string host;
       if (large) {
-        host = stems[next() % (sizeof stems / sizeof stems[0])];
+        host = stems[next() % stemCount];
         if (host.find('~') == std::string::npos) host += " " + std::to_string(next() % 300);
         host += exts[next() % (sizeof exts / sizeof exts[0])];
       } else {
