@@ -60,6 +60,7 @@ size_t asciiLegalChars(const char* s, size_t n, char* out) {
     length += c != '\0';
   };
   if (n >= cap) {
+#pragma GCC unroll 6
     for (size_t j = 0; j < cap; ++j) take();  // a count known while compiling: unrolled
   } else {
     while (i < n) take();
