@@ -460,6 +460,11 @@ void ShortNamer::release() {
   std::vector<uint32_t>().swap(used_);
   usedCount_ = 0;
   std::vector<Family>().swap(families_);
+  std::vector<int>().swap(groupSlots_);
+  std::vector<Group>().swap(groups_);
+  std::vector<int>().swap(groupNext_);
+  std::vector<int>().swap(checkedGroups_);
+  std::vector<int>().swap(members_);
 }
 
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
@@ -550,35 +555,45 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   }
   if (pending_.empty()) return;
 
-  // Numbers go up per base and extension, in host-name order.
-  auto samePrefix = [](const Pending& a, const Pending& b) {
-    return a.key == b.key && a.keyLast == b.keyLast;
-  };
-  std::sort(pending_.begin(), pending_.end(), [&](const Pending& a, const Pending& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.keyLast != b.keyLast) return a.keyLast < b.keyLast;
-    if (a.hostHigh != b.hostHigh) return a.hostHigh < b.hostHigh;
-    if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
-    return hostLess(a.index, b.index);
-  });
+  // Numbers go up per base and extension (a group), in host-name order.
   // Where no kept name holds a "~", a mangled name of one digit is its
   // base, "~", the digit and its extension, the base never cut: it is alike
   // with no other of one digit (their parts differ), with none of more
   // digits (whose last two characters are digits, not "~" and a digit) and
-  // with no kept name. Then only numbers past nine need be checked.
+  // with no kept name. Then only numbers past nine need be checked, and
+  // only the groups of more than nine names, in the order of their parts,
+  // meet one another; a group of nine or fewer is numbered on its own.
   const int checkedFrom = keptTilde ? 1 : 10;
+  gatherGroups();
   familyCount_ = 0;
   familiesReady_ = false;  // made when a number first passes 9
   // The parts are those of the group, made once per group: the numbers 1 to
   // 9 never cut the base, so those names are the base, "~", the digit and
   // the extension laid end to end.
-  int next = 1;
   char base[7] = {}, ext[4] = {};
   char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
   size_t headLength = 0;
   // Bit j: a character of the base starts at j, for the cut that larger
   // numbers make (where a pair does not fit, the base ends before it).
   uint32_t starts = 0;
+  auto startGroup = [&](const Pending& p) {
+    // The parts again, from the key's bytes in order.
+    uint8_t bytes[8];
+    orderBytes(p.key, bytes);
+    std::memcpy(base, bytes, 6);
+    ext[0] = static_cast<char>(bytes[6]);
+    ext[1] = static_cast<char>(bytes[7]);
+    ext[2] = static_cast<char>(p.keyLast);
+    std::memcpy(head, base, 6);
+    headLength = 0;
+    while (headLength < 6 && base[headLength] != 0) ++headLength;
+    starts = 0;  // found when a number first passes nine
+    std::memset(tail, 0, sizeof tail);
+    if (ext[0] != 0) {
+      tail[0] = '.';
+      std::memcpy(tail + 1, ext, 3);
+    }
+  };
   auto number = [&](int n, char* out) {
     if (n <= 9) {
       std::memcpy(out, head, 8);
@@ -610,47 +625,104 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     for (auto v = static_cast<unsigned>(n); v != 0; v /= 10) *digit-- = static_cast<char>('0' + v % 10);
     std::memcpy(out + keep + 1 + width, tail, 5);
   };
-  for (size_t k = 0; k < pending_.size(); ++k) {
-    const Pending& p = pending_[k];
-    if (k == 0 || !samePrefix(p, pending_[k - 1])) {
-      next = 1;
-      // The parts again, from the key's bytes in order.
-      uint8_t bytes[8];
-      orderBytes(p.key, bytes);
-      std::memcpy(base, bytes, 6);
-      ext[0] = static_cast<char>(bytes[6]);
-      ext[1] = static_cast<char>(bytes[7]);
-      ext[2] = static_cast<char>(p.keyLast);
-      std::memcpy(head, base, 6);
-      headLength = 0;
-      while (headLength < 6 && base[headLength] != 0) ++headLength;
-      starts = 0;  // found when a number first passes nine
-      std::memset(tail, 0, sizeof tail);
-      if (ext[0] != 0) {
-        tail[0] = '.';
-        std::memcpy(tail + 1, ext, 3);
-      }
-    }
-    if (next < checkedFrom) {
-      number(next++, textOf(p.index));
+  auto hostOrder = [&](int a, int b) {
+    const Pending& x = pending_[static_cast<size_t>(a)];
+    const Pending& y = pending_[static_cast<size_t>(b)];
+    if (x.hostHigh != y.hostHigh) return x.hostHigh < y.hostHigh;
+    if (x.hostLow != y.hostLow) return x.hostLow < y.hostLow;
+    return hostLess(x.index, y.index);
+  };
+
+  // Every group is either numbered here or put aside for the checks.
+  checkedGroups_.resize(groupCount_);
+  size_t checkedCount = 0;
+  for (size_t g = 0; g < groupCount_; ++g) {
+    const Group& group = groups_[g];
+    if (group.count > 9 || checkedFrom == 1) {
+      checkedGroups_[checkedCount++] = static_cast<int>(g);
       continue;
     }
-    for (;;) {
-      char* text = textOf(p.index);
-      number(next, text);
-      const bool free = insert(p.index);
-      // Names that differ only in their number form a family (the cut base,
-      // the number's width, the extension). Below its `low` every number of
-      // the family is taken: a group that meets a taken name jumps past
-      // them, instead of trying each name again. Families are kept from the
-      // first such meeting on.
-      int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
-      if (low != nullptr && next == *low) ++*low;
-      if (free) {
-        ++next;
+    int members[9];
+    int count = 0;
+    for (int k = group.first; k >= 0; k = groupNext_[static_cast<size_t>(k)]) {
+      // Into host order as they come: nine at most.
+      int at = count++;
+      for (; at > 0 && hostOrder(k, members[at - 1]); --at) members[at] = members[at - 1];
+      members[at] = k;
+    }
+    startGroup(pending_[static_cast<size_t>(group.first)]);
+    for (int m = 0; m < count; ++m) number(m + 1, textOf(pending_[static_cast<size_t>(members[m])].index));
+  }
+  if (checkedCount == 0) return;
+  // The groups that meet others, in the order of their parts.
+  std::sort(checkedGroups_.begin(), checkedGroups_.begin() + static_cast<ptrdiff_t>(checkedCount), [&](int a, int b) {
+    const Pending& x = pending_[static_cast<size_t>(groups_[static_cast<size_t>(a)].first)];
+    const Pending& y = pending_[static_cast<size_t>(groups_[static_cast<size_t>(b)].first)];
+    return x.key != y.key ? x.key < y.key : x.keyLast < y.keyLast;
+  });
+  for (size_t c = 0; c < checkedCount; ++c) {
+    const Group& group = groups_[static_cast<size_t>(checkedGroups_[c])];
+    members_.resize(std::max(members_.size(), static_cast<size_t>(group.count)));
+    size_t count = 0;
+    for (int k = group.first; k >= 0; k = groupNext_[static_cast<size_t>(k)]) members_[count++] = k;
+    std::sort(members_.begin(), members_.begin() + static_cast<ptrdiff_t>(count), hostOrder);
+    startGroup(pending_[static_cast<size_t>(group.first)]);
+    int next = 1;
+    for (size_t m = 0; m < count; ++m) {
+      const Pending& p = pending_[static_cast<size_t>(members_[m])];
+      if (next < checkedFrom) {
+        number(next++, textOf(p.index));
+        continue;
+      }
+      for (;;) {
+        char* text = textOf(p.index);
+        number(next, text);
+        const bool free = insert(p.index);
+        // Names that differ only in their number form a family (the cut base,
+        // the number's width, the extension). Below its `low` every number of
+        // the family is taken: a group that meets a taken name jumps past
+        // them, instead of trying each name again. Families are kept from the
+        // first such meeting on.
+        int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
+        if (low != nullptr && next == *low) ++*low;
+        if (free) {
+          ++next;
+          break;
+        }
+        next = low != nullptr && *low > next ? *low : next + 1;
+      }
+    }
+  }
+}
+
+void ShortNamer::gatherGroups() {
+  const size_t n = pending_.size();
+  size_t size = 16;
+  while (size < n * 2) size *= 2;
+  const int shift = 64 - std::countr_zero(size);
+  groupSlots_.assign(size, -1);
+  if (groups_.size() < n) groups_.resize(n);
+  groupCount_ = 0;
+  if (groupNext_.size() < n) groupNext_.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Pending& p = pending_[k];
+    const uint64_t h = (p.key ^ (p.keyLast * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+    groupNext_[k] = -1;
+    for (size_t slot = static_cast<size_t>(h >> shift);; slot = (slot + 1) & (size - 1)) {
+      int& g = groupSlots_[slot];
+      if (g < 0) {
+        g = static_cast<int>(groupCount_);
+        groups_[groupCount_++] = Group{static_cast<int>(k), static_cast<int>(k), 1};
         break;
       }
-      next = low != nullptr && *low > next ? *low : next + 1;
+      Group& group = groups_[static_cast<size_t>(g)];
+      const Pending& first = pending_[static_cast<size_t>(group.first)];
+      if (first.key == p.key && first.keyLast == p.keyLast) {
+        ++group.count;
+        groupNext_[static_cast<size_t>(group.last)] = static_cast<int>(k);
+        group.last = static_cast<int>(k);
+        break;
+      }
     }
   }
 }

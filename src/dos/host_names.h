@@ -82,6 +82,14 @@ class ShortNamer {
     int low;        // 0: a free slot
   };
   int* familyLow(const char* text, int n);
+  // The pending names of one base and extension: the first and last of
+  // them (linked through groupNext_) and how many.
+  struct Group {
+    int first;
+    int last;
+    int count;
+  };
+  void gatherGroups();  // by a hash of the parts
 
   char* out_ = nullptr;
   size_t stride_ = 0;
@@ -101,6 +109,12 @@ class ShortNamer {
   size_t usedCount_ = 0;
   size_t tableMask_ = 0;
   std::vector<Family> families_;
+  std::vector<int> groupSlots_;  // open addressing over groups_, -1 free
+  std::vector<Group> groups_;
+  size_t groupCount_ = 0;
+  std::vector<int> groupNext_;     // per pending name, the next of its group
+  std::vector<int> checkedGroups_;  // the groups whose names are checked
+  std::vector<int> members_;        // one such group's names
   size_t familyCount_ = 0;
   bool familiesReady_ = false;
 };
