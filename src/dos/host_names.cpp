@@ -585,8 +585,9 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     ext[1] = static_cast<char>(bytes[7]);
     ext[2] = static_cast<char>(p.keyLast);
     std::memcpy(head, base, 6);
-    headLength = 0;
-    while (headLength < 6 && base[headLength] != 0) ++headLength;
+    // The base's length: its first NUL, or six (bytes 6 and 7 are set:
+    // no NUL there, and none at all counts eight).
+    headLength = std::min<size_t>(6, countBefore(zeroBytes(loadWord<6>(base) | uint64_t{0xFFFF} << 48)));
     starts = 0;  // found when a number first passes nine
     std::memset(tail, 0, sizeof tail);
     if (ext[0] != 0) {
