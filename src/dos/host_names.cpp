@@ -297,7 +297,14 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
       c[0] = u[pos];
     } else {
       uint32_t cp = 0;
-      used = nextUtf8(s + pos, n - pos, &cp);
+      if ((u[pos] & 0xF0) == 0xE0 && n - pos >= 3 && (u[pos + 1] & 0xC0) == 0x80 && (u[pos + 2] & 0xC0) == 0x80) {
+        // Three bytes, as kana and ideographs are: neither overlong nor a
+        // surrogate.
+        cp = (u[pos] & 0x0Fu) << 12 | (u[pos + 1] & 0x3Fu) << 6 | (u[pos + 2] & 0x3Fu);
+        used = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+      } else {
+        used = nextUtf8(s + pos, n - pos, &cp);
+      }
       if (used == 0) return rawParts(s, n, dot, kept, base, ext);
       // Only the half-width katakana have one-byte codes beyond ASCII: a name
       // past 12 bytes is known before the lookup.

@@ -304,11 +304,12 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
 
 // The one-pass parts must be those of keptShortName and mangledName, over
 // names of UTF-8 Japanese, characters without a code, bytes that are no
-// UTF-8 (then Shift-JIS), dots and lower case.
+// UTF-8 (then Shift-JIS: a surrogate, an overlong form, a cut sequence),
+// dots and lower case.
 TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
   const char* pieces[] = {"a", "Z", ".", " ", "~", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                           "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab",
-                          "-", "_9", "LongName"};
+                          "-", "_9", "LongName", "\xED\xA0\x80", "\xE0\x80\xAF", "\xE3\x81"};
   uint32_t seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 20000; ++round) {
