@@ -462,7 +462,9 @@ void ShortNamer::clearTable(size_t size, int count) {
 
 void ShortNamer::release() {
   std::vector<int>().swap(order_);
-  std::vector<Pending>().swap(pending_);
+  pending_.reset();
+  pendingCapacity_ = 0;
+  pendingCount_ = 0;
   std::vector<NameSlot>().swap(table_);
   std::vector<uint32_t>().swap(used_);
   usedCount_ = 0;
@@ -511,7 +513,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
     p.hostHigh = __builtin_bswap64(high);
     p.hostLow = __builtin_bswap64(low);
-    pending_.push_back(p);
+    pending_[pendingCount_++] = p;
   };
   // The name's kept short name into its record (true), or else its mangled
   // parts into the pending names.
@@ -526,7 +528,13 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   // Kept names go first. In whatever order they are taken they come out the
   // same, unless two of them collide: then host-name order decides which
   // keeps its name, and only then are they sorted for it.
-  pending_.clear();
+  // Room for every name, no check per name; left uninitialised, so that a
+  // directory of kept names touches none of it.
+  if (pendingCapacity_ < static_cast<size_t>(count)) {
+    pendingCapacity_ = std::max<size_t>(static_cast<size_t>(count), 64);
+    pending_.reset(new Pending[pendingCapacity_]);
+  }
+  pendingCount_ = 0;
   bool collided = false;
   // Whether a kept name holds a "~", as a mangled one always does.
   bool keptTilde = false;
@@ -541,7 +549,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   }
   if (collided) {
     clearTable(size, count);
-    pending_.clear();
+    pendingCount_ = 0;
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
@@ -560,7 +568,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       addParts(i, padded);
     }
   }
-  if (pending_.empty()) return;
+  if (pendingCount_ == 0) return;
 
   // Numbers go up per base and extension (a group), in host-name order.
   // Where no kept name holds a "~", a mangled name of one digit is its
@@ -704,7 +712,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
 }
 
 void ShortNamer::gatherGroups() {
-  const size_t n = pending_.size();
+  const size_t n = pendingCount_;
   size_t size = 16;
   while (size < n * 2) size *= 2;
   const int shift = 64 - std::countr_zero(size);
@@ -754,7 +762,7 @@ int* ShortNamer::familyLow(const char* text, int n) {
   key.text[length] = static_cast<char>('0' + digits);
   if (!familiesReady_) {
     size_t familySize = 16;
-    while (familySize < pending_.size() * 4) familySize *= 2;
+    while (familySize < pendingCount_ * 4) familySize *= 2;
     families_.assign(familySize, Family{});
     familiesReady_ = true;
   }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dos {
@@ -95,7 +96,9 @@ class ShortNamer {
   size_t stride_ = 0;
 
   std::vector<int> order_;
-  std::vector<Pending> pending_;
+  std::unique_ptr<Pending[]> pending_;  // the first pendingCount_ in use
+  size_t pendingCapacity_ = 0;
+  size_t pendingCount_ = 0;
   // Open addressing over the names given: high bits of the name's hash, and
   // its index into out plus one (0: a free slot). A table of the largest
   // directory so far, of which the first size slots are used.
