@@ -430,33 +430,25 @@ struct NameWords {
 
 bool ShortNamer::insert(int index) {
   const NameWords name = nameWords(textOf(index));
-  // Every bit of both words reaches the low bits the table uses, and the
-  // high ones the tag.
+  // Every bit of both words reaches the low bits the table uses.
   uint64_t h = name.low ^ (name.high * 0x9E3779B97F4A7C15u);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDu;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
-  const auto tag = static_cast<uint32_t>(h >> 32);
   for (size_t slot = h & tableMask_;; slot = (slot + 1) & tableMask_) {
-    NameSlot& other = table_[slot];
-    if (other.taken == 0) {
-      other = NameSlot{tag, static_cast<uint32_t>(index) + 1};
-      used_[usedCount_++] = static_cast<uint32_t>(slot);
+    const int other = table_[slot];
+    if (other < 0) {
+      table_[slot] = index;
       return true;
     }
-    if (other.tag == tag && nameWords(textOf(static_cast<int>(other.taken) - 1)) == name) return false;
+    if (nameWords(textOf(other)) == name) return false;
   }
 }
 
-void ShortNamer::clearTable(size_t size, int count) {
-  // Only the slots taken since the last clearing are freed: the table is
-  // not cleared whole for every directory.
-  for (size_t k = 0; k < usedCount_; ++k) table_[used_[k]].taken = 0;
-  usedCount_ = 0;
-  if (table_.size() < size) table_.resize(size);
-  if (used_.size() < static_cast<size_t>(count)) used_.resize(static_cast<size_t>(count));
+void ShortNamer::clearTable(size_t size) {
+  table_.assign(size, -1);
   tableMask_ = size - 1;
 }
 
@@ -465,9 +457,7 @@ void ShortNamer::release() {
   pending_.reset();
   pendingCapacity_ = 0;
   pendingCount_ = 0;
-  std::vector<NameSlot>().swap(table_);
-  std::vector<uint32_t>().swap(used_);
-  usedCount_ = 0;
+  std::vector<int>().swap(table_);
   std::vector<Family>().swap(families_);
   std::vector<int>().swap(groupSlots_);
   std::vector<Group>().swap(groups_);
@@ -481,7 +471,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
-  clearTable(size, count);
+  clearTable(size);
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
@@ -548,7 +538,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
   }
   if (collided) {
-    clearTable(size, count);
+    clearTable(size);
     pendingCount_ = 0;
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));

@@ -99,17 +99,10 @@ class ShortNamer {
   std::unique_ptr<Pending[]> pending_;  // the first pendingCount_ in use
   size_t pendingCapacity_ = 0;
   size_t pendingCount_ = 0;
-  // Open addressing over the names given: high bits of the name's hash, and
-  // its index into out plus one (0: a free slot). A table of the largest
-  // directory so far, of which the first size slots are used.
-  struct NameSlot {
-    uint32_t tag;
-    uint32_t taken;
-  };
-  void clearTable(size_t size, int count);
-  std::vector<NameSlot> table_;
-  std::vector<uint32_t> used_;  // the slots taken, to free them again
-  size_t usedCount_ = 0;
+  // Open addressing over indexes into out, -1 free; a name is compared as
+  // the two words of its record.
+  void clearTable(size_t size);
+  std::vector<int> table_;
   size_t tableMask_ = 0;
   std::vector<Family> families_;
   std::vector<int> groupSlots_;  // open addressing over groups_, -1 free
