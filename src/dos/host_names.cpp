@@ -157,24 +157,32 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
   return length;
 }
 
-void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], char ext[4]) {
-  // The extension is what follows the last dot, a leading dot excepted.
-  size_t dot = length;
+// The extension is what follows the last dot, a leading dot excepted.
+size_t extensionDot(const char* hostName, size_t length) {
   for (size_t i = length; i > 1; --i) {
-    if (hostName[i - 1] == '.') {
-      dot = i - 1;
-      break;
-    }
+    if (hostName[i - 1] == '.') return i - 1;
   }
+  return length;
+}
+
+// mangleParts of an ASCII name: apart, as it calls nothing and so saves few
+// registers.
+[[gnu::noinline]] void asciiMangleParts(const char* hostName, size_t length, char base[7], char ext[4]) {
+  const size_t dot = extensionDot(hostName, length);
+  asciiLegalChars<6>(hostName, dot, base);
+  if (dot < length) {
+    asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
+  } else {
+    ext[0] = 0;
+  }
+}
+
+void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], char ext[4]) {
   if (ascii) {
-    asciiLegalChars<6>(hostName, dot, base);
-    if (dot < length) {
-      asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
-    } else {
-      ext[0] = 0;
-    }
+    asciiMangleParts(hostName, length, base, ext);
     return;
   }
+  const size_t dot = extensionDot(hostName, length);
   bool utf8 = isValidUtf8(hostName, length);
   legalChars(hostName, dot, utf8, base, 6);
   if (dot < length) {
@@ -370,7 +378,7 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
 bool shortNameParts(const char* hostName, size_t length, char kept[13], char base[7], char ext[4]) {
   if (!isAscii(hostName, length)) return nonAsciiParts(hostName, length, kept, base, ext);
   if (asciiKeptName(hostName, length, kept)) return true;
-  mangleParts(hostName, length, true, base, ext);
+  asciiMangleParts(hostName, length, base, ext);
   return false;
 }
 
