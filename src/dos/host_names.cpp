@@ -21,7 +21,7 @@ namespace {
   return n == 1 ? static_cast<unsigned char>(s[0]) : 0;
 }
 
-bool isAscii(const char* s, size_t n) {
+[[gnu::always_inline]] inline bool isAscii(const char* s, size_t n) {
   // Most names are ASCII: every word is read, the last one ending the name.
   uint64_t high = 0;
   size_t i = 0;
