@@ -298,6 +298,14 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
       pos = to;
       continue;
     }
+    if (!complete && u[pos] < 0x80) {
+      // An ASCII character once the name cannot be kept: only the part may
+      // want it, as the table gives it (the dot itself is no part's).
+      const char upper = kAsciiNameChars.of[u[pos]];
+      ++pos;
+      if (wanted && upper != '\0') part[partLength++] = upper;
+      continue;
+    }
     unsigned char c[2];
     int cn = 1;
     size_t used = 1;
