@@ -444,7 +444,7 @@ struct NameWords {
 
 }  // namespace
 
-bool ShortNamer::insert(int index) {
+[[gnu::always_inline]] inline bool ShortNamer::insert(int index) {
   const NameWords name = nameWords(textOf(index));
   // Every bit of both words reaches the low bits the table uses.
   uint64_t h = name.low ^ (name.high * 0x9E3779B97F4A7C15u);
