@@ -476,7 +476,8 @@ void ShortNamer::release() {
   std::vector<int>().swap(table_);
   std::vector<Family>().swap(families_);
   std::vector<int>().swap(groupSlots_);
-  std::vector<Group>().swap(groups_);
+  groups_.reset();
+  groupCapacity_ = 0;
   std::vector<int>().swap(groupNext_);
   std::vector<int>().swap(checkedGroups_);
   std::vector<int>().swap(members_);
@@ -723,7 +724,11 @@ void ShortNamer::gatherGroups() {
   while (size < n * 2) size *= 2;
   const int shift = 64 - std::countr_zero(size);
   groupSlots_.assign(size, -1);
-  if (groups_.size() < n) groups_.resize(n);
+  if (groupCapacity_ < n) {
+    // Left uninitialised: one group of many names touches one entry.
+    groupCapacity_ = n;
+    groups_.reset(new Group[n]);
+  }
   groupCount_ = 0;
   if (groupNext_.size() < n) groupNext_.resize(n);
   for (size_t k = 0; k < n; ++k) {

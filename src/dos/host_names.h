@@ -106,7 +106,8 @@ class ShortNamer {
   size_t tableMask_ = 0;
   std::vector<Family> families_;
   std::vector<int> groupSlots_;  // open addressing over groups_, -1 free
-  std::vector<Group> groups_;
+  std::unique_ptr<Group[]> groups_;  // the first groupCount_ in use
+  size_t groupCapacity_ = 0;
   size_t groupCount_ = 0;
   std::vector<int> groupNext_;     // per pending name, the next of its group
   std::vector<int> checkedGroups_;  // the groups whose names are checked
