@@ -15,13 +15,13 @@ namespace {
 
 // The n bytes at s (n < 8) in the low bytes of a word, the rest zero: two
 // overlapping loads, not a byte loop.
-uint64_t loadShort(const char* s, size_t n) {
+[[gnu::always_inline]] inline uint64_t loadShort(const char* s, size_t n) {
   if (n >= 4) return loadWord<4>(s) | loadWord<4>(s + n - 4) << (8 * (n - 4));
   if (n >= 2) return loadWord<2>(s) | loadWord<2>(s + n - 2) << (8 * (n - 2));
   return n == 1 ? static_cast<unsigned char>(s[0]) : 0;
 }
 
-bool isAscii(const char* s, size_t n) {
+[[gnu::always_inline]] inline bool isAscii(const char* s, size_t n) {
   // Most names are ASCII: every word is read, the last one ending the name.
   uint64_t high = 0;
   size_t i = 0;
@@ -53,12 +53,17 @@ size_t asciiLegalChars(const char* s, size_t n, char* out) {
   size_t length = 0;
   // Every byte is stored and only a legal one kept: no branch on the byte.
   // Fewer than cap are kept from the first cap bytes: those need no count.
-  const size_t first = n < cap ? n : cap;
   size_t i = 0;
-  for (; i < first; ++i) {
-    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
+  auto take = [&] {
+    char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i++])];
     out[length] = c;
     length += c != '\0';
+  };
+  if (n >= cap) {
+#pragma GCC unroll 6
+    for (size_t j = 0; j < cap; ++j) take();  // a count known while compiling: unrolled
+  } else {
+    while (i < n) take();
   }
   for (; i < n && length < cap; ++i) {
     char c = kAsciiNameChars.of[static_cast<unsigned char>(s[i])];
@@ -152,24 +157,32 @@ size_t legalChars(const char* s, size_t n, bool utf8, char* out, size_t cap) {
   return length;
 }
 
-void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], char ext[4]) {
-  // The extension is what follows the last dot, a leading dot excepted.
-  size_t dot = length;
+// The extension is what follows the last dot, a leading dot excepted.
+size_t extensionDot(const char* hostName, size_t length) {
   for (size_t i = length; i > 1; --i) {
-    if (hostName[i - 1] == '.') {
-      dot = i - 1;
-      break;
-    }
+    if (hostName[i - 1] == '.') return i - 1;
   }
+  return length;
+}
+
+// mangleParts of an ASCII name: apart, as it calls nothing and so saves few
+// registers.
+[[gnu::noinline]] void asciiMangleParts(const char* hostName, size_t length, char base[7], char ext[4]) {
+  const size_t dot = extensionDot(hostName, length);
+  asciiLegalChars<6>(hostName, dot, base);
+  if (dot < length) {
+    asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
+  } else {
+    ext[0] = 0;
+  }
+}
+
+void mangleParts(const char* hostName, size_t length, bool ascii, char base[7], char ext[4]) {
   if (ascii) {
-    asciiLegalChars<6>(hostName, dot, base);
-    if (dot < length) {
-      asciiLegalChars<3>(hostName + dot + 1, length - dot - 1, ext);
-    } else {
-      ext[0] = 0;
-    }
+    asciiMangleParts(hostName, length, base, ext);
     return;
   }
+  const size_t dot = extensionDot(hostName, length);
   bool utf8 = isValidUtf8(hostName, length);
   legalChars(hostName, dot, utf8, base, 6);
   if (dot < length) {
@@ -253,7 +266,8 @@ bool rawParts(const char* s, size_t n, size_t dot, char kept[13], char base[7], 
 // in one pass: each UTF-8 character is decoded and looked up in the code
 // page once for both, the lookup being most of their cost, and only while
 // either still needs it.
-bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
+// Out of line: it would weigh on the ASCII names' path.
+[[gnu::noinline]] bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ext[4]) {
   size_t dot = n;
   for (size_t i = n; i > 1; --i) {
     if (s[i - 1] == '.') {
@@ -271,16 +285,27 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
   size_t baseLength = 0, extLength = 0;
   size_t pos = 0;
   while (pos < n) {
-    if (!complete && baseLength == 6 && (dot == n || extLength == 3)) {
-      // Nothing more to take, but one bad sequence anywhere makes the whole
-      // name Shift-JIS.
-      if (!isValidUtf8(s + pos, n - pos)) return rawParts(s, n, dot, kept, base, ext);
-      break;
-    }
     char* part = pos < dot ? partBase : partExt;
     size_t& partLength = pos < dot ? baseLength : extLength;
     const size_t cap = pos < dot ? 6 : 3;
     const bool wanted = pos != dot && partLength < cap;
+    if (!complete && !wanted && pos != dot) {
+      // Nothing more to take up to the dot (or the end), but one bad
+      // sequence anywhere makes the whole name Shift-JIS. No sequence runs
+      // over the dot, an ASCII byte.
+      const size_t to = pos < dot ? dot : n;
+      if (!isValidUtf8(s + pos, to - pos)) return rawParts(s, n, dot, kept, base, ext);
+      pos = to;
+      continue;
+    }
+    if (!complete && u[pos] < 0x80) {
+      // An ASCII character once the name cannot be kept: only the part may
+      // want it, as the table gives it (the dot itself is no part's).
+      const char upper = kAsciiNameChars.of[u[pos]];
+      ++pos;
+      if (wanted && upper != '\0') part[partLength++] = upper;
+      continue;
+    }
     unsigned char c[2];
     int cn = 1;
     size_t used = 1;
@@ -288,7 +313,14 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
       c[0] = u[pos];
     } else {
       uint32_t cp = 0;
-      used = nextUtf8(s + pos, n - pos, &cp);
+      if ((u[pos] & 0xF0) == 0xE0 && n - pos >= 3 && (u[pos + 1] & 0xC0) == 0x80 && (u[pos + 2] & 0xC0) == 0x80) {
+        // Three bytes, as kana and ideographs are: neither overlong nor a
+        // surrogate.
+        cp = (u[pos] & 0x0Fu) << 12 | (u[pos + 1] & 0x3Fu) << 6 | (u[pos + 2] & 0x3Fu);
+        used = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+      } else {
+        used = nextUtf8(s + pos, n - pos, &cp);
+      }
       if (used == 0) return rawParts(s, n, dot, kept, base, ext);
       // Only the half-width katakana have one-byte codes beyond ASCII: a name
       // past 12 bytes is known before the lookup.
@@ -306,8 +338,22 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
       }
     }
     pos += used;
+    // Legal as a short name's character, letters upper-cased: ASCII from
+    // the table, and beyond it only the half-width katakana stand alone.
+    bool legal = false;
+    if (cn == 2) {
+      legal = isLeadByte(c[0]) && isTrailByte(c[1]);
+    } else if (cn == 1 && c[0] < 0x80) {
+      const char upper = kAsciiNameChars.of[c[0]];
+      legal = upper != '\0';
+      if (legal) c[0] = static_cast<unsigned char>(upper);
+    } else if (cn == 1) {
+      legal = isSingleKana(c[0]);
+    }
     if (complete) {
-      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12) {
+      // A character no short name holds (a dot apart) rules the name out
+      // as it stands, as isValidShortName would.
+      if (cn == 0 || wholeLength + static_cast<size_t>(cn) > 12 || (!legal && !(cn == 1 && c[0] == '.'))) {
         complete = false;
       } else {
         std::memcpy(whole + wholeLength, c, static_cast<size_t>(cn));
@@ -315,8 +361,6 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
       }
     }
     if (!wanted || cn == 0) continue;
-    if (cn == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<unsigned char>(c[0] - 32);
-    bool legal = (cn == 1 && isShortNameChar(c[0])) || (cn == 2 && isLeadByte(c[0]) && isTrailByte(c[1]));
     if (!legal || partLength + static_cast<size_t>(cn) > cap) continue;
     std::memcpy(part + partLength, c, static_cast<size_t>(cn));
     partLength += static_cast<size_t>(cn);
@@ -342,7 +386,7 @@ bool nonAsciiParts(const char* s, size_t n, char kept[13], char base[7], char ex
 bool shortNameParts(const char* hostName, size_t length, char kept[13], char base[7], char ext[4]) {
   if (!isAscii(hostName, length)) return nonAsciiParts(hostName, length, kept, base, ext);
   if (asciiKeptName(hostName, length, kept)) return true;
-  mangleParts(hostName, length, true, base, ext);
+  asciiMangleParts(hostName, length, base, ext);
   return false;
 }
 
@@ -400,45 +444,43 @@ struct NameWords {
 
 }  // namespace
 
-bool ShortNamer::insert(int index) {
+[[gnu::always_inline]] inline bool ShortNamer::insert(int index) {
   const NameWords name = nameWords(textOf(index));
-  // Every bit of both words reaches the low bits the table uses, and the
-  // high ones the tag.
+  // Every bit of both words reaches the low bits the table uses.
   uint64_t h = name.low ^ (name.high * 0x9E3779B97F4A7C15u);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDu;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
-  const auto tag = static_cast<uint32_t>(h >> 32);
   for (size_t slot = h & tableMask_;; slot = (slot + 1) & tableMask_) {
-    NameSlot& other = table_[slot];
-    if (other.taken == 0) {
-      other = NameSlot{tag, static_cast<uint32_t>(index) + 1};
-      used_[usedCount_++] = static_cast<uint32_t>(slot);
+    const int other = table_[slot];
+    if (other < 0) {
+      table_[slot] = index;
       return true;
     }
-    if (other.tag == tag && nameWords(textOf(static_cast<int>(other.taken) - 1)) == name) return false;
+    if (nameWords(textOf(other)) == name) return false;
   }
 }
 
-void ShortNamer::clearTable(size_t size, int count) {
-  // Only the slots taken since the last clearing are freed: the table is
-  // not cleared whole for every directory.
-  for (size_t k = 0; k < usedCount_; ++k) table_[used_[k]].taken = 0;
-  usedCount_ = 0;
-  if (table_.size() < size) table_.resize(size);
-  if (used_.size() < static_cast<size_t>(count)) used_.resize(static_cast<size_t>(count));
+void ShortNamer::clearTable(size_t size) {
+  table_.assign(size, -1);
   tableMask_ = size - 1;
 }
 
 void ShortNamer::release() {
   std::vector<int>().swap(order_);
-  std::vector<Pending>().swap(pending_);
-  std::vector<NameSlot>().swap(table_);
-  std::vector<uint32_t>().swap(used_);
-  usedCount_ = 0;
+  pending_.reset();
+  pendingCapacity_ = 0;
+  pendingCount_ = 0;
+  std::vector<int>().swap(table_);
   std::vector<Family>().swap(families_);
+  std::vector<int>().swap(groupSlots_);
+  groups_.reset();
+  groupCapacity_ = 0;
+  std::vector<int>().swap(groupNext_);
+  std::vector<int>().swap(checkedGroups_);
+  std::vector<int>().swap(members_);
 }
 
 void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, char* out, size_t stride) {
@@ -446,7 +488,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   stride_ = stride;
   size_t size = 16;
   while (size < static_cast<size_t>(count) * 2) size *= 2;
-  clearTable(size, count);
+  clearTable(size);
   auto hostLess = [&](int a, int b) {
     const HostNameRef& x = names[a];
     const HostNameRef& y = names[b];
@@ -478,7 +520,7 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
     p.hostHigh = __builtin_bswap64(high);
     p.hostLow = __builtin_bswap64(low);
-    pending_.push_back(p);
+    pending_[pendingCount_++] = p;
   };
   // The name's kept short name into its record (true), or else its mangled
   // parts into the pending names.
@@ -493,7 +535,13 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
   // Kept names go first. In whatever order they are taken they come out the
   // same, unless two of them collide: then host-name order decides which
   // keeps its name, and only then are they sorted for it.
-  pending_.clear();
+  // Room for every name, no check per name; left uninitialised, so that a
+  // directory of kept names touches none of it.
+  if (pendingCapacity_ < static_cast<size_t>(count)) {
+    pendingCapacity_ = std::max<size_t>(static_cast<size_t>(count), 64);
+    pending_.reset(new Pending[pendingCapacity_]);
+  }
+  pendingCount_ = 0;
   bool collided = false;
   // Whether a kept name holds a "~", as a mangled one always does.
   bool keptTilde = false;
@@ -507,8 +555,8 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     }
   }
   if (collided) {
-    clearTable(size, count);
-    pending_.clear();
+    clearTable(size);
+    pendingCount_ = 0;
     keptTilde = false;
     order_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) order_[static_cast<size_t>(i)] = i;
@@ -527,41 +575,48 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
       addParts(i, padded);
     }
   }
-  if (pending_.empty()) return;
+  if (pendingCount_ == 0) return;
 
-  // Numbers go up per base and extension, in host-name order.
-  auto samePrefix = [](const Pending& a, const Pending& b) {
-    return a.key == b.key && a.keyLast == b.keyLast;
-  };
-  std::sort(pending_.begin(), pending_.end(), [&](const Pending& a, const Pending& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.keyLast != b.keyLast) return a.keyLast < b.keyLast;
-    if (a.hostHigh != b.hostHigh) return a.hostHigh < b.hostHigh;
-    if (a.hostLow != b.hostLow) return a.hostLow < b.hostLow;
-    return hostLess(a.index, b.index);
-  });
-  // Where no kept name holds a "~" and no base and extension is shared by
-  // more than nine names, every mangled name is its base, "~", one digit
-  // and its extension, the base never cut: no two of them are alike, and
-  // none is a kept name. Then none need be checked.
-  size_t largestGroup = 0;
-  for (size_t k = 0, run = 0; k < pending_.size() && !keptTilde; ++k) {
-    run = k > 0 && samePrefix(pending_[k], pending_[k - 1]) ? run + 1 : 1;
-    largestGroup = std::max(largestGroup, run);
-  }
-  const bool unchecked = !keptTilde && largestGroup <= 9;
+  // Numbers go up per base and extension (a group), in host-name order.
+  // Where no kept name holds a "~", a mangled name of one digit is its
+  // base, "~", the digit and its extension, the base never cut: it is alike
+  // with no other of one digit (their parts differ), with none of more
+  // digits (whose last two characters are digits, not "~" and a digit) and
+  // with no kept name. Then only numbers past nine need be checked, and
+  // only the groups of more than nine names, in the order of their parts,
+  // meet one another; a group of nine or fewer is numbered on its own.
+  const int checkedFrom = keptTilde ? 1 : 10;
+  gatherGroups();
   familyCount_ = 0;
   familiesReady_ = false;  // made when a number first passes 9
   // The parts are those of the group, made once per group: the numbers 1 to
   // 9 never cut the base, so those names are the base, "~", the digit and
   // the extension laid end to end.
-  int next = 1;
   char base[7] = {}, ext[4] = {};
   char head[16] = {}, tail[8] = {};  // the base; "." and the extension, NUL
   size_t headLength = 0;
   // Bit j: a character of the base starts at j, for the cut that larger
   // numbers make (where a pair does not fit, the base ends before it).
   uint32_t starts = 0;
+  auto startGroup = [&](const Pending& p) {
+    // The parts again, from the key's bytes in order.
+    uint8_t bytes[8];
+    orderBytes(p.key, bytes);
+    std::memcpy(base, bytes, 6);
+    ext[0] = static_cast<char>(bytes[6]);
+    ext[1] = static_cast<char>(bytes[7]);
+    ext[2] = static_cast<char>(p.keyLast);
+    std::memcpy(head, base, 6);
+    // The base's length: its first NUL, or six (bytes 6 and 7 are set:
+    // no NUL there, and none at all counts eight).
+    headLength = std::min<size_t>(6, countBefore(zeroBytes(loadWord<6>(base) | uint64_t{0xFFFF} << 48)));
+    starts = 0;  // found when a number first passes nine
+    std::memset(tail, 0, sizeof tail);
+    if (ext[0] != 0) {
+      tail[0] = '.';
+      std::memcpy(tail + 1, ext, 3);
+    }
+  };
   auto number = [&](int n, char* out) {
     if (n <= 9) {
       std::memcpy(out, head, 8);
@@ -593,47 +648,108 @@ void ShortNamer::assign(const char* pool, const HostNameRef* names, int count, c
     for (auto v = static_cast<unsigned>(n); v != 0; v /= 10) *digit-- = static_cast<char>('0' + v % 10);
     std::memcpy(out + keep + 1 + width, tail, 5);
   };
-  for (size_t k = 0; k < pending_.size(); ++k) {
-    const Pending& p = pending_[k];
-    if (k == 0 || !samePrefix(p, pending_[k - 1])) {
-      next = 1;
-      // The parts again, from the key's bytes in order.
-      uint8_t bytes[8];
-      orderBytes(p.key, bytes);
-      std::memcpy(base, bytes, 6);
-      ext[0] = static_cast<char>(bytes[6]);
-      ext[1] = static_cast<char>(bytes[7]);
-      ext[2] = static_cast<char>(p.keyLast);
-      std::memcpy(head, base, 6);
-      headLength = 0;
-      while (headLength < 6 && base[headLength] != 0) ++headLength;
-      starts = 0;  // found when a number first passes nine
-      std::memset(tail, 0, sizeof tail);
-      if (ext[0] != 0) {
-        tail[0] = '.';
-        std::memcpy(tail + 1, ext, 3);
-      }
-    }
-    if (unchecked) {
-      number(next++, textOf(p.index));
+  auto hostOrder = [&](int a, int b) {
+    const Pending& x = pending_[static_cast<size_t>(a)];
+    const Pending& y = pending_[static_cast<size_t>(b)];
+    if (x.hostHigh != y.hostHigh) return x.hostHigh < y.hostHigh;
+    if (x.hostLow != y.hostLow) return x.hostLow < y.hostLow;
+    return hostLess(x.index, y.index);
+  };
+
+  // Every group is either numbered here or put aside for the checks.
+  checkedGroups_.resize(groupCount_);
+  size_t checkedCount = 0;
+  for (size_t g = 0; g < groupCount_; ++g) {
+    const Group& group = groups_[g];
+    if (group.count > 9 || checkedFrom == 1) {
+      checkedGroups_[checkedCount++] = static_cast<int>(g);
       continue;
     }
-    for (;;) {
-      char* text = textOf(p.index);
-      number(next, text);
-      const bool free = insert(p.index);
-      // Names that differ only in their number form a family (the cut base,
-      // the number's width, the extension). Below its `low` every number of
-      // the family is taken: a group that meets a taken name jumps past
-      // them, instead of trying each name again. Families are kept from the
-      // first such meeting on.
-      int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
-      if (low != nullptr && next == *low) ++*low;
-      if (free) {
-        ++next;
+    int members[9];
+    int count = 0;
+    for (int k = group.first; k >= 0; k = groupNext_[static_cast<size_t>(k)]) {
+      // Into host order as they come: nine at most.
+      int at = count++;
+      for (; at > 0 && hostOrder(k, members[at - 1]); --at) members[at] = members[at - 1];
+      members[at] = k;
+    }
+    startGroup(pending_[static_cast<size_t>(group.first)]);
+    for (int m = 0; m < count; ++m) number(m + 1, textOf(pending_[static_cast<size_t>(members[m])].index));
+  }
+  if (checkedCount == 0) return;
+  // The groups that meet others, in the order of their parts.
+  std::sort(checkedGroups_.begin(), checkedGroups_.begin() + static_cast<ptrdiff_t>(checkedCount), [&](int a, int b) {
+    const Pending& x = pending_[static_cast<size_t>(groups_[static_cast<size_t>(a)].first)];
+    const Pending& y = pending_[static_cast<size_t>(groups_[static_cast<size_t>(b)].first)];
+    return x.key != y.key ? x.key < y.key : x.keyLast < y.keyLast;
+  });
+  for (size_t c = 0; c < checkedCount; ++c) {
+    const Group& group = groups_[static_cast<size_t>(checkedGroups_[c])];
+    members_.resize(std::max(members_.size(), static_cast<size_t>(group.count)));
+    size_t count = 0;
+    for (int k = group.first; k >= 0; k = groupNext_[static_cast<size_t>(k)]) members_[count++] = k;
+    std::sort(members_.begin(), members_.begin() + static_cast<ptrdiff_t>(count), hostOrder);
+    startGroup(pending_[static_cast<size_t>(group.first)]);
+    int next = 1;
+    for (size_t m = 0; m < count; ++m) {
+      const Pending& p = pending_[static_cast<size_t>(members_[m])];
+      if (next < checkedFrom) {
+        number(next++, textOf(p.index));
+        continue;
+      }
+      for (;;) {
+        char* text = textOf(p.index);
+        number(next, text);
+        const bool free = insert(p.index);
+        // Names that differ only in their number form a family (the cut base,
+        // the number's width, the extension). Below its `low` every number of
+        // the family is taken: a group that meets a taken name jumps past
+        // them, instead of trying each name again. Families are kept from the
+        // first such meeting on.
+        int* low = next > 9 && (!free || familyCount_ > 0) ? familyLow(text, next) : nullptr;
+        if (low != nullptr && next == *low) ++*low;
+        if (free) {
+          ++next;
+          break;
+        }
+        next = low != nullptr && *low > next ? *low : next + 1;
+      }
+    }
+  }
+}
+
+void ShortNamer::gatherGroups() {
+  const size_t n = pendingCount_;
+  size_t size = 16;
+  while (size < n * 2) size *= 2;
+  const int shift = 64 - std::countr_zero(size);
+  groupSlots_.assign(size, -1);
+  if (groupCapacity_ < n) {
+    // Left uninitialised: one group of many names touches one entry.
+    groupCapacity_ = n;
+    groups_.reset(new Group[n]);
+  }
+  groupCount_ = 0;
+  if (groupNext_.size() < n) groupNext_.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Pending& p = pending_[k];
+    const uint64_t h = (p.key ^ (p.keyLast * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+    groupNext_[k] = -1;
+    for (size_t slot = static_cast<size_t>(h >> shift);; slot = (slot + 1) & (size - 1)) {
+      int& g = groupSlots_[slot];
+      if (g < 0) {
+        g = static_cast<int>(groupCount_);
+        groups_[groupCount_++] = Group{static_cast<int>(k), static_cast<int>(k), 1};
         break;
       }
-      next = low != nullptr && *low > next ? *low : next + 1;
+      Group& group = groups_[static_cast<size_t>(g)];
+      const Pending& first = pending_[static_cast<size_t>(group.first)];
+      if (first.key == p.key && first.keyLast == p.keyLast) {
+        ++group.count;
+        groupNext_[static_cast<size_t>(group.last)] = static_cast<int>(k);
+        group.last = static_cast<int>(k);
+        break;
+      }
     }
   }
 }
@@ -657,7 +773,7 @@ int* ShortNamer::familyLow(const char* text, int n) {
   key.text[length] = static_cast<char>('0' + digits);
   if (!familiesReady_) {
     size_t familySize = 16;
-    while (familySize < pending_.size() * 4) familySize *= 2;
+    while (familySize < pendingCount_ * 4) familySize *= 2;
     families_.assign(familySize, Family{});
     familiesReady_ = true;
   }

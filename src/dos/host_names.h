@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dos {
@@ -82,25 +83,35 @@ class ShortNamer {
     int low;        // 0: a free slot
   };
   int* familyLow(const char* text, int n);
+  // The pending names of one base and extension: the first and last of
+  // them (linked through groupNext_) and how many.
+  struct Group {
+    int first;
+    int last;
+    int count;
+  };
+  void gatherGroups();  // by a hash of the parts
 
   char* out_ = nullptr;
   size_t stride_ = 0;
 
   std::vector<int> order_;
-  std::vector<Pending> pending_;
-  // Open addressing over the names given: high bits of the name's hash, and
-  // its index into out plus one (0: a free slot). A table of the largest
-  // directory so far, of which the first size slots are used.
-  struct NameSlot {
-    uint32_t tag;
-    uint32_t taken;
-  };
-  void clearTable(size_t size, int count);
-  std::vector<NameSlot> table_;
-  std::vector<uint32_t> used_;  // the slots taken, to free them again
-  size_t usedCount_ = 0;
+  std::unique_ptr<Pending[]> pending_;  // the first pendingCount_ in use
+  size_t pendingCapacity_ = 0;
+  size_t pendingCount_ = 0;
+  // Open addressing over indexes into out, -1 free; a name is compared as
+  // the two words of its record.
+  void clearTable(size_t size);
+  std::vector<int> table_;
   size_t tableMask_ = 0;
   std::vector<Family> families_;
+  std::vector<int> groupSlots_;  // open addressing over groups_, -1 free
+  std::unique_ptr<Group[]> groups_;  // the first groupCount_ in use
+  size_t groupCapacity_ = 0;
+  size_t groupCount_ = 0;
+  std::vector<int> groupNext_;     // per pending name, the next of its group
+  std::vector<int> checkedGroups_;  // the groups whose names are checked
+  std::vector<int> members_;        // one such group's names
   size_t familyCount_ = 0;
   bool familiesReady_ = false;
 };

@@ -304,11 +304,12 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
 
 // The one-pass parts must be those of keptShortName and mangledName, over
 // names of UTF-8 Japanese, characters without a code, bytes that are no
-// UTF-8 (then Shift-JIS), dots and lower case.
+// UTF-8 (then Shift-JIS: a surrogate, an overlong form, a cut sequence),
+// dots and lower case.
 TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
   const char* pieces[] = {"a", "Z", ".", " ", "~", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                           "\xE2\x80\xBE", "\x82\xA0", "\x81", "\xFF", "\xC3\xA9", "\xE6\xBC\xA2", "+", "ab",
-                          "-", "_9", "LongName"};
+                          "-", "_9", "LongName", "\xED\xA0\x80", "\xE0\x80\xAF", "\xE3\x81"};
   uint32_t seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 20000; ++round) {
@@ -370,18 +371,20 @@ TEST(HostNamesTest, NamerAgreesWithAPlainNamerOverCollidingSets) {
   uint32_t seed = 5;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   // The last rounds: large groups whose bases, cut for longer numbers, meet
-  // one another and kept names with a "~".
-  const char* stems[] = {"longna", "longn", "long", "lon", "LONG~12", "LON~123", "longn~1", "LONGNA~9",
-                         "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82"};
+  // one another and kept names with a "~" (the stems after the first seven;
+  // the last rounds go without them).
+  const char* stems[] = {"longna", "longn", "long", "lon", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86",
+                         "a\xE3\x81\x82\xE3\x81\x84", "ab\x82\xA0\x82", "LONG~12", "LON~123", "longn~1", "LONGNA~9"};
   const char* exts[] = {"", ".c", ".C", ".txt"};
-  for (int round = 0; round < 430; ++round) {
+  for (int round = 0; round < 440; ++round) {
     std::set<std::string> hostSet;
     const bool large = round >= 400;
+    const size_t stemCount = round >= 420 ? 7 : sizeof stems / sizeof stems[0];
     const int count = large ? 200 + static_cast<int>(next() % 600) : 1 + static_cast<int>(next() % 60);
     while (static_cast<int>(hostSet.size()) < count) {
       std::string host;
       if (large) {
-        host = stems[next() % (sizeof stems / sizeof stems[0])];
+        host = stems[next() % stemCount];
         if (host.find('~') == std::string::npos) host += " " + std::to_string(next() % 300);
         host += exts[next() % (sizeof exts / sizeof exts[0])];
       } else {
