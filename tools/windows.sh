@@ -21,7 +21,10 @@ wine=$(command -v wine || command -v wine64)
 telvo_build "$TELVO_ROOT/build" -DTELVO_TESTS=OFF
 echo "== Windows build" >&2
 telvo_build "$build" -DCMAKE_TOOLCHAIN_FILE="$TELVO_ROOT/cmake/mingw-w64-x86_64.cmake" -DTELVO_TESTS=ON
+# A new prefix is finished by the server after wineboot returns; until it
+# is, the first tests started in parallel can fail to start at all.
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 
 echo "== Tests under Wine" >&2
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 | tail -3)
