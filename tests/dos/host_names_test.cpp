@@ -160,7 +160,8 @@ TEST(HostNamesTest, AsciiNamesFollowTheGeneralRules) {
   }
 }
 
-std::map<std::string, std::string> assign(const std::vector<std::string>& hostNames) {
+// The short names `namer` gives `hostNames`, in their order.
+std::vector<dos::ShortName> shortNamesOf(dos::ShortNamer& namer, const std::vector<std::string>& hostNames) {
   std::string pool;
   std::vector<dos::HostNameRef> refs;
   for (const std::string& name : hostNames) {
@@ -168,8 +169,13 @@ std::map<std::string, std::string> assign(const std::vector<std::string>& hostNa
     pool += name;
   }
   std::vector<dos::ShortName> out(hostNames.size());
-  dos::ShortNamer namer;
   namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), out.data());
+  return out;
+}
+
+std::map<std::string, std::string> assign(const std::vector<std::string>& hostNames) {
+  dos::ShortNamer namer;
+  const std::vector<dos::ShortName> out = shortNamesOf(namer, hostNames);
   std::map<std::string, std::string> names;
   for (size_t i = 0; i < hostNames.size(); ++i) names[hostNames[i]] = out[i].text;
   return names;
@@ -237,14 +243,7 @@ TEST(HostNamesTest, ANamerGivesEachDirectoryWhatAFreshOneGives) {
   dos::ShortNamer namer;
   for (int pass = 0; pass < 2; ++pass) {
     for (const std::vector<std::string>& hostNames : directories) {
-      std::string pool;
-      std::vector<dos::HostNameRef> refs;
-      for (const std::string& name : hostNames) {
-        refs.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(name.size())});
-        pool += name;
-      }
-      std::vector<dos::ShortName> out(hostNames.size());
-      namer.assign(pool.data(), refs.data(), static_cast<int>(refs.size()), out.data());
+      const std::vector<dos::ShortName> out = shortNamesOf(namer, hostNames);
       const std::map<std::string, std::string> fresh = assign(hostNames);
       for (size_t i = 0; i < hostNames.size(); ++i) EXPECT_EQ(fresh.at(hostNames[i]), out[i].text) << hostNames[i];
     }
