@@ -301,6 +301,18 @@ TEST(HostNamesTest, UncheckedMangledNamesAreThoseTheChecksGive) {
   }
 }
 
+// The one-pass parts of `host` held to the plain function for kept names:
+// true when the name is kept; else its mangled parts are in base and ext.
+bool keptAsThePlainFunctionKeeps(const std::string& host, char (&base)[7], char (&ext)[4]) {
+  char kept[13] = {}, plainKept[13] = {};
+  const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
+  EXPECT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
+  if (isKept) {
+    EXPECT_STREQ(kept, plainKept) << host;
+  }
+  return isKept;
+}
+
 // The one-pass parts must be those of keptShortName and mangledName, over
 // names of UTF-8 Japanese, characters without a code, bytes that are no
 // UTF-8 (then Shift-JIS: a surrogate, an overlong form, a cut sequence),
@@ -315,13 +327,8 @@ TEST(HostNamesTest, OnePassPartsAgreeWithThePlainFunctions) {
     std::string host;
     const int count = 1 + static_cast<int>(next() % 12);
     for (int k = 0; k < count; ++k) host += pieces[next() % (sizeof pieces / sizeof pieces[0])];
-    char kept[13] = {}, plainKept[13] = {}, base[7], ext[4];
-    const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
-    ASSERT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
-    if (isKept) {
-      ASSERT_STREQ(kept, plainKept) << host;
-      continue;
-    }
+    char base[7], ext[4];
+    if (keptAsThePlainFunctionKeeps(host, base, ext)) continue;
     for (int n : {1, 10, 123456}) {
       char fast[13], plain[13];
       dos::mangledFromParts(base, ext, n, fast);
@@ -341,13 +348,8 @@ TEST(HostNamesTest, OnePassPartsAgreeForEveryAsciiByte) {
       for (size_t at = 0; at <= plainShape.size(); ++at) {
         std::string host = plainShape;
         host.insert(at, 1, static_cast<char>(c));
-        char kept[13] = {}, plainKept[13] = {}, base[7], ext[4];
-        const bool isKept = dos::shortNameParts(host.data(), host.size(), kept, base, ext);
-        ASSERT_EQ(isKept, dos::keptShortName(host.data(), host.size(), plainKept)) << host;
-        if (isKept) {
-          ASSERT_STREQ(kept, plainKept) << host;
-          continue;
-        }
+        char base[7], ext[4];
+        if (keptAsThePlainFunctionKeeps(host, base, ext)) continue;
         // A byte that is no character sends the name down the general path.
         const std::string marked = host + "\xFF";
         char fast[13], plain[13], general[13];
