@@ -29,6 +29,16 @@
 
 namespace {
 
+// The first bytes of a file opened by its DOS path, or "<fail>".
+std::string readAll(const char* path) {
+  dos::Handle h = dos::openRead(path);
+  if (h == dos::kNoHandle) return "<fail>";
+  char buffer[64];
+  long n = dos::readFile(h, buffer, sizeof buffer);
+  dos::closeFile(h);
+  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
 using Names = std::vector<std::string>;
 
 class HostDriveTest : public ::testing::Test {
@@ -80,15 +90,6 @@ class HostDriveTest : public ::testing::Test {
     for (const Found& f : find(pattern)) out.push_back(f.name);
     return out;
   }
-  std::string readAll(const char* path) {
-    dos::Handle h = dos::openRead(path);
-    if (h == dos::kNoHandle) return "<fail>";
-    char buffer[64];
-    long n = dos::readFile(h, buffer, sizeof buffer);
-    dos::closeFile(h);
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-  }
-
   ScopedEnv tz{"TZ", "UTC"};
   TempTree tree;
 };
@@ -497,14 +498,6 @@ TEST(HostDriveHugeTest, AHugeDirectoryListsInOrderAndHoldsLittleMore) {
   EXPECT_LE(stats.bytesHeld, entries * (sizeof(dos::DirEntry) + sizeof(dos::HostNameRef)) + pool.size() +
                                  hosts.size() + 2 * 16 + 4096);
 
-  auto readAll = [](const char* path) {
-    dos::Handle h = dos::openRead(path);
-    if (h == dos::kNoHandle) return std::string("<fail>");
-    char buffer[16];
-    long n = dos::readFile(h, buffer, sizeof buffer);
-    dos::closeFile(h);
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-  };
   EXPECT_EQ(readAll("C:\\HUGE\\F00001.DAT"), "one");
   EXPECT_EQ(readAll("C:\\HUGE\\TOLINK"), "one");
   EXPECT_EQ(readAll("C:\\HUGE\\INNER\\IN.TXT"), "in");
@@ -651,14 +644,6 @@ TEST(HostDriveLookupTest, ANameIsFoundWithoutTheListingAsThroughIt) {
         tree.file(name, content);
       }
     }
-    auto readAll = [](const char* path) {
-      dos::Handle h = dos::openRead(path);
-      if (h == dos::kNoHandle) return std::string("<fail>");
-      char buffer[16];
-      long n = dos::readFile(h, buffer, sizeof buffer);
-      dos::closeFile(h);
-      return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-    };
     // The directory of the path (its parent looked up first, as a walk
     // would have it), and all of it.
     const int dirLength = static_cast<int>(std::strrchr(c.path, '\\') - c.path);
